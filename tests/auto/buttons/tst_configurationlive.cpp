@@ -1,0 +1,240 @@
+// The profile choice and the factory reset as a person runs them from the
+// button page, with the device thread linked to a virtual mouse and the real
+// sensor and button pages. The box shows the mouse's profile after a connect,
+// and a choice shows the chosen profile's values. Once a reset's wait is over
+// the mouse, the working image and the selectors all show what the model
+// leaves the factory with (its "KeyParam" functions, a stored multimedia key
+// included); a receiver pulled out during the wait ends with the offline notice.
+
+#include "DeviceLinkFixture.h"
+#include "ImageBytes.h"
+#include "ModalDialogDriver.h"
+
+#include "app/Globals.h"
+#include "app/LanguageTables.h"
+#include "core/AppPaths.h"
+#include "core/PostMsg.h"
+#include "device/DeviceWriters.h"
+#include "device/ReportHandler.h"
+#include "device/WorkingImage.h"
+#include "ui/buttons/Buttoninterface.h"
+#include "ui/buttons/Ui_Buttoninterface.h"
+#include "ui/sensor/MyConmboBox.h"
+#include "ui/sensor/Sensor.h"
+#include "ui/sensor/SensorDpiTables.h"
+
+#include <HIDUsb.h>
+#include <HidSimControl.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using hidsim::HidSimControl;
+
+namespace {
+
+// A mouse whose model leaves the factory with a multimedia key on its sixth button.
+const char kScenario[] = R"({ "vendorId": "3A7C", "mice": [
+  {"id":"m11","cid":51,"mid":11,"usbPid":"0A01","receiverKind":1,"cable":false,"pairedTo":"r11"}],
+ "receivers": [
+  {"id":"r11","kind":1,"address":"1C1101","plugged":true}] })";
+
+// Selectors top to bottom (device buttons 0, 1, 2, 4, 3, 5).
+const char* const kSelectors[6] = {"FireKey", "RightKey", "BackKey", "StartPause", "TopMusic", "BackMusic"};
+
+QString readShipped(const QString& relative)
+{
+    QFile f(QStringLiteral(DESKLINK_APP_DIR) + "/" + relative);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class tst_ConfigurationLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void resetFromTheButtonPage_data();
+    void resetFromTheButtonPage();
+    void profileChoiceShowsThatProfile();
+
+private:
+    QStringList labels() const
+    {
+        QStringList out;
+        for (const char* name : kSelectors)
+            out << m_buttons->form()->button(QLatin1String(name))->text();
+        return out;
+    }
+
+    DeviceLinkFixture m_fixture;
+    std::unique_ptr<Sensor> m_sensor;
+    std::unique_ptr<Buttoninterface> m_buttons;
+    QStringList m_notices;
+    QMetaObject::Connection m_connection;
+};
+
+void tst_ConfigurationLive::init()
+{
+    QVERIFY(m_fixture.setUp(QByteArray(kScenario), readShipped("usersetting/Config.ini")));
+    QVERIFY(QFile::copy(QStringLiteral(DESKLINK_APP_DIR) + "/driver_sensor.h",
+                        m_fixture.appDir() + "/driver_sensor.h"));
+    QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Picture", m_fixture.appDir() + "/Picture");
+    AppPaths::setApplicationDirOverride(QStringLiteral(DESKLINK_APP_DIR));
+    LanguageTables::load();
+    AppPaths::setApplicationDirOverride(m_fixture.appDir());
+    g_SensorDefineNames.clear();
+    g_SensorDefineValues.clear();
+    g_UiReady = true;
+    m_connection = connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, this,
+                           [this](int k) { m_notices << QStringLiteral("MouseOffLineo(%1)").arg(k); });
+}
+
+void tst_ConfigurationLive::cleanup()
+{
+    disconnect(m_connection);
+    m_notices.clear();
+    m_buttons.reset();
+    m_sensor.reset();
+    m_fixture.tearDown();
+    LanguageTables::clear();
+    g_SelectedFlashDataFile.clear();
+    g_DeviceModelId = 0;
+    QFile::remove(m_fixture.appDir() + "/driver_sensor.h");
+    QFile::remove(m_fixture.appDir() + "/Picture");
+}
+
+void tst_ConfigurationLive::resetFromTheButtonPage_data()
+{
+    QTest::addColumn<bool>("pullOut");
+    QTest::newRow("confirmed: the factory settings on the mouse and the pages") << false;
+    QTest::newRow("receiver pulled out during the wait: the offline notice") << true;
+}
+
+void tst_ConfigurationLive::resetFromTheButtonPage()
+{
+    QFETCH(bool, pullOut);
+
+    const QByteArray factory = HidSimControl::configImage("m11");  // fresh from the scenario
+    const QStringList factoryLabels{"Left button",    "Right button", "Middle button",
+                                    "Forward button", "Back button",  "Next track"};
+
+    // The pages exist before the device is opened, as in the program.
+    m_sensor.reset(new Sensor);
+    m_buttons.reset(new Buttoninterface);
+    m_buttons->SlotAllLanguage(0);
+    m_buttons->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_buttons.get()));
+    g_DeviceModelId = 11;
+    QVERIFY(m_fixture.openDevice("r11"));
+    QTRY_COMPARE(labels(), factoryLabels);
+
+    // The user's own settings on the mouse, shown on the pages by a new read.
+    QVERIFY(WriteButtonToDevice(0, 1, 0x02, 0));  // right click
+    QVERIFY(WriteButtonToDevice(3, 3, 0x01, 0));  // scroll left
+    QVERIFY(WriteDebounceToDevice(5));
+    QTRY_VERIFY(HidSimControl::configImage("m11") != factory);
+    RequestFullRead();
+    QTRY_COMPARE(labels(), (QStringList{"Right button", "Right button", "Middle button", "Forward button",
+                                        "Scroll left", "Next track"}));
+
+    // The wait dialog ends on its own timer. Hold that timer until the pages
+    // took the new image (or, pulled out, until the device is gone), so that
+    // the outcome does not hang on how fast this machine restarts the mouse.
+    QTimer gate;
+    bool held = false;
+    bool released = false;
+    bool pulled = false;
+    QElapsedTimer since;
+    connect(&gate, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->inherits("UpDataParam"))
+            return;
+        auto* timer = modal->findChild<QTimer*>();
+        if (!timer)
+            return;
+        if (released)
+            return;
+        if (!held) {
+            held = true;
+            timer->stop();
+            since.start();
+            if (pullOut)
+                pulled = HidSimControl::unplug("r11");
+            return;
+        }
+        const bool ready = pullOut ? !UsbFinderC_GetDeviceOnLine(g_DevicePath.load())
+                                   : g_SensorPageApplied && g_ButtonPageApplied;
+        // A limit only for a test whose image never comes: the outcome then fails below.
+        if (!ready && since.elapsed() < 60000)
+            return;
+        released = true;
+        timer->start(0);
+    });
+    gate.start(10);
+
+    ModalDialogDriver driver;
+    driver.expect("ContainReset", [](QWidget* d) { ModalDialogDriver::click(d, "OK"); });
+    QTest::mouseClick(m_buttons->form()->Reset, Qt::LeftButton);
+    QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join('\n')));
+    QVERIFY(held);
+    QVERIFY(!g_ApplyingSettings);
+
+    if (pullOut) {
+        QVERIFY(pulled);
+        QVERIFY2(m_notices.contains("MouseOffLineo(0)"), qPrintable(m_notices.join(' ')));
+        return;
+    }
+    QCOMPARE(m_notices, QStringList());
+    QCOMPARE(HidSimControl::configImage("m11"), factory);
+    QVERIFY(WorkingImage::isCurrent());
+    QCOMPARE(imageBytes(currentFlashData()), factory);
+    QCOMPARE(labels(), factoryLabels);
+}
+
+void tst_ConfigurationLive::profileChoiceShowsThatProfile()
+{
+    // The mouse is on its third profile when the device is opened.
+    QVERIFY(HidSimControl::switchProfile("m11", 2));
+    m_sensor.reset(new Sensor);
+    m_buttons.reset(new Buttoninterface);
+    m_buttons->SlotAllLanguage(0);
+    m_buttons->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_buttons.get()));
+    g_DeviceModelId = 11;
+    QVERIFY(m_fixture.openDevice("r11"));
+    MyConmboBox* box = m_buttons->form()->ProjectChoose;
+    QTRY_COMPARE(box->currentIndex(), 2);
+
+    // A value of this profile only.
+    QVERIFY(WriteButtonToDevice(0, 1, 0x02, 0));  // right click
+    QTRY_COMPARE(uchar(HidSimControl::configImage("m11").at(75)), uchar(2));
+    RequestFullRead();
+    QTRY_COMPARE(labels().value(0), QStringLiteral("Right button"));
+
+    // A person picks the first profile: the mouse switches, the pages show its values.
+    auto choose = [box](int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    choose(0);
+    QTRY_COMPARE(HidSimControl::currentProfile("m11"), 0);
+    QTRY_COMPARE(labels().value(0), QStringLiteral("Left button"));
+    QCOMPARE(box->currentIndex(), 0);
+    choose(2);
+    QTRY_COMPARE(HidSimControl::currentProfile("m11"), 2);
+    QTRY_COMPARE(labels().value(0), QStringLiteral("Right button"));
+    QCOMPARE(box->currentIndex(), 2);
+    QCOMPARE(m_notices, QStringList());
+}
+
+QTEST_MAIN(tst_ConfigurationLive)
+#include "tst_configurationlive.moc"
