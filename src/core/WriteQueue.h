@@ -15,7 +15,8 @@ class QObject;
 // tens of milliseconds on a busy disk. They run one after another, in the order
 // they were posted, on a thread of the queue's own, so a later write never
 // overtakes an earlier one. What is still queued when the application object
-// goes is written before it goes.
+// goes is written before it goes, and so is what stands in for an answer that
+// can no longer come.
 class WriteQueue
 {
 public:
@@ -24,8 +25,12 @@ public:
     // Runs `write` on the queue's thread. GUI thread.
     void post(std::function<bool()> write);
     // Runs `write`, then `then` with its result on the GUI thread, unless
-    // `context` is gone by then. GUI thread.
-    void post(std::function<bool()> write, QObject* context, std::function<void(bool written)> then);
+    // `context` is gone by then. An answer still undelivered when the
+    // application object goes never comes (its event loop has ended): then
+    // `unanswered` runs instead, on the GUI thread, and what it posts is
+    // written before the application goes. GUI thread.
+    void post(std::function<bool()> write, QObject* context, std::function<void(bool written)> then,
+              std::function<void()> unanswered = nullptr);
     // Returns once every write posted before it has been done (not their
     // answers): a read that must see them waits here first. Any thread.
     void drain();
@@ -43,6 +48,7 @@ private:
     {
         QPointer<QObject> context;
         std::function<void(bool)> then;
+        std::function<void()> unanswered;
     };
 
     WriteQueue();
@@ -50,6 +56,9 @@ private:
     void enqueue(Job job);
     void run();
     void answer(quint64 id, bool written);
+    // The application object goes: what is queued is written, and every
+    // answer that will now never come gets its stand-in. GUI thread.
+    static void finishBeforeTheApplicationGoes();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // a job was queued, or the queue stops
