@@ -189,6 +189,10 @@ void tst_HidSimCtl::profile()
     QVERIFY(kit::readImage(&image));
     image.debounceTime = 7;
     QVERIFY(ProtocolDataUpdate(&image));  // profile 0 only
+    // The write reaches the flash before the switch below: a read queued behind
+    // it on the link is answered only once it has landed.
+    QVERIFY(kit::readImage(&image));
+    QCOMPARE(int(image.debounceTime), 7);
     QCOMPARE(hidsimctl({"profile", "m8"}).out, QString("0\n"));
 
     // A switch at the mouse tells the link the new profile and asks for a refresh.
