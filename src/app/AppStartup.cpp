@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "platform/CrashHandler.h"
 #include "platform/SingleInstanceGuard.h"
+#include "platform/TerminationSignals.h"
 #include "ui/settings/ExeIsRun.h"
 
 #include <QApplication>
@@ -105,6 +106,12 @@ int AppStartup::run(int argc, char* argv[])
 
     // The top window lives until the process ends.
     DialogMain* mainWindow = new DialogMain();
+    // A logout, a closed terminal or Ctrl+C ends the program as its close
+    // button does, keeping what is still on its way to the disk and the mouse.
+    if (TerminationSignals* termination = TerminationSignals::install())
+        QObject::connect(termination, &TerminationSignals::requested, mainWindow, [mainWindow] {
+            mainWindow->endInOrder();
+        });
     mainWindow->show();
     return app.exec();
 }

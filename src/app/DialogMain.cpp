@@ -37,20 +37,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 constexpr int kListPage = 0;
 constexpr int kHomePage = 1;
 constexpr int kUsbChangedInterval = 600;
-
-std::function<void(int)>& exitFunction()
-{
-    static std::function<void(int)> fn;
-    return fn;
-}
 
 std::function<bool()>& trayAvailability()
 {
@@ -295,12 +287,42 @@ void DialogMain::SlotChangeSize(int action)
             showMinimized();
         }
     } else if (action == 1 || action == 3) {
-        qDebug() << "close";
-        StopUsbChanged();
-        Delay(200);
-        UsbServer_Exit();
-        close();
+        endProgram();
     }
+}
+
+void DialogMain::endInOrder()
+{
+    if (m_endRequested)
+        return;
+    m_endRequested = true;
+    // The device page's own close keeps its configuration as the mouse took it.
+    if (homePageShown() && m_dialog)
+        m_dialog->on_CloseButton_clicked();
+    else
+        SlotChangeSize(3);
+    m_endRequested = false;
+}
+
+void DialogMain::endProgram()
+{
+    // Reached again while waiting below (a second click or signal): once is enough.
+    if (m_ending)
+        return;
+    m_ending = true;
+    qDebug() << "close";
+    StopUsbChanged();
+    Delay(200);
+    // A change still being sent to the mouse is stopped by closing the link or
+    // by the end of the process: it gets there first (bounded by its transfer).
+    WaitForSentWrites();
+    UsbServer_Exit();
+    m_trayIcon->hide();
+    // Also from the tray, where the window is already hidden; the event loop
+    // ends, and the writes still queued for the disk are done before the
+    // application object goes.
+    close();
+    m_ending = false;
 }
 
 void DialogMain::closeEvent(QCloseEvent* e)
@@ -370,11 +392,6 @@ void DialogMain::slotActionMain()
     restoreFromTray(true);
 }
 
-void DialogMain::setExitFunctionForTests(std::function<void(int)> exitFunction)
-{
-    ::exitFunction() = std::move(exitFunction);
-}
-
 void DialogMain::setTrayAvailabilityForTests(std::function<bool()> available)
 {
     ::trayAvailability() = std::move(available);
@@ -393,14 +410,9 @@ void DialogMain::changeEvent(QEvent* e)
 
 void DialogMain::slotActionExitApp()
 {
-    if (::exitFunction()) {
-        ::exitFunction()(0);
-        return;
-    }
-    // At once and without device calls. Static destructors are skipped too:
-    // the device threads may still run, and every setting is already on disk.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // Not at once: settings may still be queued for the disk and a change may
+    // still be on its way to the mouse.
+    endInOrder();
 }
 
 void DialogMain::SlotMouseOffLine(int kind)

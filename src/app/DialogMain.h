@@ -25,7 +25,8 @@ class QStackedWidget;
 //
 // Closing a notice while the window is hidden in the tray must not end the
 // program, so the application does not quit when its last window closes: the
-// window's own close and the tray's exit end it.
+// window's own close and the tray's exit end it, both in the same orderly way
+// (see endInOrder()).
 //
 // The home page (with its five configuration pages) is hidden at start and
 // costs more to build than everything the first frame shows, so it is built
@@ -49,8 +50,10 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QMenu* trayMenu() const { return m_trayMenu; }
 
-    // Tests only: replaces the immediate process end of the tray's exit.
-    static void setExitFunctionForTests(std::function<void(int)> exitFunction);
+    // Ends the program as the close button of the page shown does: every way
+    // out (close buttons, the tray's Exit, the termination signals) ends here.
+    // Repeats while it ends are ignored.
+    void endInOrder();
     // Tests only: replaces the desktop's answer whether it has a tray (an empty
     // function restores it).
     static void setTrayAvailabilityForTests(std::function<bool()> available);
@@ -84,6 +87,9 @@ private:
     void spaceShortcut();
     void runPairing(int matchMode);
     bool homePageShown() const;
+    // The common end: device changes off, what was sent to the mouse let
+    // arrive, the link closed, the window closed (which ends the event loop).
+    void endProgram();
 
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
@@ -105,6 +111,10 @@ private:
     QString m_exitText;
     // Minimised (not hidden) for want of a tray; cleared once it is restored.
     bool m_minimisedWithoutTray = false;
+    // While an end runs (its waits keep the GUI alive, so a second click or
+    // signal can come meanwhile).
+    bool m_endRequested = false;
+    bool m_ending = false;
 
     // The offline notice while it is open: a second report does not stack another.
     QPointer<MouseOffLine> m_offlineNotice;

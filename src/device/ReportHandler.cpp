@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "core/ConfigSettings.h"
 #include "core/PostMsg.h"
+#include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/CurrentDevice.h"
 #include "device/DeviceCache.h"
@@ -72,6 +73,7 @@ struct AskedRead
     ImagePart part;
     std::vector<uint8_t> held;
     bool changedAtMouse;  // asked because the mouse reported a change of its own
+    quint64 ticket = 0;   // a wait for the sent writes waits for this answer
 };
 
 std::deque<AskedRead> s_askedReads;  // guarded by g_FlashDataMutex
@@ -86,6 +88,13 @@ bool s_sentBeforeAnswers = false;  // guarded by g_FlashDataMutex
 // before the read was reported before it, one served after it is reported after
 // it. Without one, the image takes the first profile reported after its read.
 int s_reportedProfile = -1;  // guarded by g_FlashDataMutex
+
+// Writes sent over the link, and how many of them the mouse is known to have
+// taken (a read asked after them was answered). Guarded by g_FlashDataMutex.
+quint64 s_writesSent = 0;
+quint64 s_writesConfirmed = 0;
+quint64 s_lastTicket = 0;
+quint64 s_answeredTicket = 0;
 
 // The caller holds g_FlashDataMutex.
 std::vector<uint8_t> imagePart(ImagePart part)
@@ -133,8 +142,8 @@ void resendOnceSettledLocked()
     if (!s_sentBeforeAnswers || readingChangeAtMouseLocked())
         return;
     s_sentBeforeAnswers = false;
-    if (WorkingImage::isCurrentLocked())
-        ProtocolDataUpdate(&g_FlashData);
+    if (WorkingImage::isCurrentLocked() && ProtocolDataUpdate(&g_FlashData))
+        NoteWriteSentLocked();
 }
 
 // Takes the oldest noted read of the part (older reads of other parts went
@@ -147,6 +156,7 @@ bool answerIsCurrentLocked(ImagePart part)
                                     [part](const AskedRead& r) { return r.part == part; });
     if (asked == s_askedReads.end())
         return true;
+    s_answeredTicket = std::max(s_answeredTicket, asked->ticket);
     const bool current = asked->held == imagePart(part);
     s_askedReads.erase(s_askedReads.begin(), asked + 1);
     return current;
@@ -297,8 +307,8 @@ void handleFullRead(const unsigned char* data)
         // Only what the clean-up removed goes back: the mouse holds the rest
         // already, and the image sent back whole could carry a value older than
         // a press made since, or reach another profile switched to meanwhile.
-        if (std::memcmp(&g_FlashData, &read, sizeof read) != 0)
-            ProtocolDataUpdate(&g_FlashData);
+        if (std::memcmp(&g_FlashData, &read, sizeof read) != 0 && ProtocolDataUpdate(&g_FlashData))
+            NoteWriteSentLocked();
         copy = g_FlashData;
     }
 
@@ -465,6 +475,45 @@ void ForgetRequestedReads()
 
 void NoteImageSentLocked()
 {
+    NoteWriteSentLocked();
     if (readingChangeAtMouseLocked())
         s_sentBeforeAnswers = true;
+}
+
+void NoteWriteSentLocked()
+{
+    ++s_writesSent;
+}
+
+bool WaitForSentWrites(int ms)
+{
+    quint64 ticket = 0;
+    quint64 sent = 0;
+    {
+        AnnotatedMutexLocker lock(g_FlashDataMutex);
+        if (s_writesConfirmed == s_writesSent)
+            return true;
+        sent = s_writesSent;
+    }
+    const QByteArray path = CurrentDevice::copy().path.toLatin1();
+    // A mouse that is away answers nothing: what was on its way is lost.
+    if (!UsbFinderC_GetDeviceOnLine(path.constData()))
+        return false;
+    {
+        AnnotatedMutexLocker lock(g_FlashDataMutex);
+        ticket = ++s_lastTicket;
+        s_askedReads.push_back({ImagePart::ReportRate, imagePart(ImagePart::ReportRate), false, ticket});
+        UsbServer_ReadReportRate();
+    }
+    const bool answered = Timing::pumpUntil(
+        [ticket] {
+            AnnotatedMutexLocker lock(g_FlashDataMutex);
+            return s_answeredTicket >= ticket;
+        },
+        ms);
+    if (!answered)
+        return false;
+    AnnotatedMutexLocker lock(g_FlashDataMutex);
+    s_writesConfirmed = std::max(s_writesConfirmed, sent);
+    return true;
 }

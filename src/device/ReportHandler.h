@@ -30,6 +30,19 @@ void ForgetRequestedReads();
 // A send made while a change made at the mouse is still being read carried the
 // older value; the image is then sent once more when the answers are in.
 void NoteImageSentLocked();
+// Any other send to the linked mouse (a whole image, a profile, a factory
+// reset) tells of it here, with g_FlashDataMutex held.
+void NoteWriteSentLocked();
+// What was sent to the mouse is still on its way for as long as its transfer
+// takes, and closing the link or ending the process stops it. Waits, keeping
+// the GUI alive and at most `ms` (through the timing seam), until the mouse has
+// taken every write sent so far: a read asked now is answered only after them.
+// True when nothing sent is outstanding; false when the mouse is away or did
+// not answer in time: those writes are not known to have reached it. GUI thread.
+// The default allows a few whole images at the slowest report rate (about
+// 0.9 s each) and still ends the program within a few seconds.
+constexpr int kSentWritesWaitMs = 3000;
+bool WaitForSentWrites(int ms = kSentWritesWaitMs);
 
 // Set by the connected report: the next full read skips reading the receiver
 // light and long-range mode, and clears the key-event and macro records.

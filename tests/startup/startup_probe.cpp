@@ -3,15 +3,20 @@
 //   "notice:<label>|<button>"  the already-running notice is shown; it is then
 //                           closed through its confirm button
 // DESKLINK_PROBE_ACTION says what to do once the top window is shown:
-//   stay (default), quit, segv, segv-thread, abort, fpe, terminate, segv-no-folder;
+//   stay (default), quit, segv, segv-thread, abort, fpe, terminate, segv-no-folder,
+//   queue-write (a registry write that takes 400 ms, as on a busy disk, is queued;
+//   then "queued" is reported);
 // "segv-before-window" faults while the application object is still being built,
 // before any window exists.
 #include "app/AppStartup.h"
 #include "core/AppPaths.h"
+#include "core/WriteQueue.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -58,6 +63,12 @@ void act(const QByteArray& action)
         std::abort();
     } else if (action == "fpe") {
         std::raise(SIGFPE);
+    } else if (action == "queue-write") {
+        WriteQueue::instance().post([] {
+            QThread::msleep(400);
+            return Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVerProbe", "v9.9");
+        });
+        say("queued");
     } else if (action == "terminate") {
         // Leaves the event loop as an exception nobody catches.
         throw std::runtime_error("probe failure");

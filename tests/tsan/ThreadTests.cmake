@@ -5,6 +5,8 @@
 set(DESKLINK_THREAD_TESTS
     # The device link: device thread, report callback, writers, cache, discovery.
     worker reporthandler devicewriters devicelinkstress devicechangerelay devicediscovery devicecache
+    # Leaving the device page while a write is on its way to the mouse.
+    dialog_leaving
     # The simulated device library and its command-line tool.
     hidsimthreads hidsimdevices hidsimpersist hidsimimage hidsimctl
     # Report and status floods, transfers cut short.

@@ -5,6 +5,7 @@
 #include "core/PostMsg.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/CachedImage.h"
+#include "device/ReportHandler.h"
 #include "device/Worker.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/ConfigurationFile.h"
@@ -77,8 +78,8 @@ void ConfigurationActions::factoryReset(QWidget* page)
     UsbServer_SetBatteryOptimizeEnable(false);
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
-        if (WorkingImage::isCurrentLocked())
-            ProtocolDataUpdate(&g_FlashData);
+        if (WorkingImage::isCurrentLocked() && ProtocolDataUpdate(&g_FlashData))
+            NoteWriteSentLocked();
     }
     UsbServer_SetClearSetting();
 

@@ -5,6 +5,7 @@
 #include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/DeviceCache.h"
+#include "device/ReportHandler.h"
 #include "device/WorkingImage.h"
 #include "platform/CrashHandler.h"
 #include "ui/buttons/Buttoninterface.h"
@@ -259,7 +260,10 @@ void Dialog::saveWorkingImage()
 void Dialog::on_UpArrow_clicked()
 {
     UsbServer_SetPCDriverStatus(false);
-    saveWorkingImage();
+    // The link closes below: what is still on its way to the mouse gets there
+    // first, and only what it took is kept as its configuration.
+    if (WaitForSentWrites())
+        saveWorkingImage();
     m_buttonMain->setChecked(true);
     Timing::pumpEvents(100);
     UsbServer_Exit();
@@ -269,7 +273,8 @@ void Dialog::on_UpArrow_clicked()
 
 void Dialog::on_CloseButton_clicked()
 {
-    saveWorkingImage();
+    if (WaitForSentWrites())
+        saveWorkingImage();
     PostMsg::GetInstance()->PostChangeSize(1);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/CachedImage.h"
+#include "device/ReportHandler.h"
 #include "device/DeviceCache.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/ConfigurationFile.h"
@@ -110,8 +111,10 @@ void UpDataParam::applyImport(const FlashDataMap& image)
         if (WorkingImage::isCurrentLocked()) {
             sent = ProtocolDataUpdate(&image);
             refused = !sent;
-            if (sent)
+            if (sent) {
                 g_FlashData = image;
+                NoteWriteSentLocked();
+            }
         }
     }
     // An online mouse that refuses the image is not offline: the file does not

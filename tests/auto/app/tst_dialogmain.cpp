@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
 #include "core/PostMsg.h"
+#include "core/WriteQueue.h"
 #include "device/Worker.h"
 #include "platform/Registry.h"
 #include "ui/home/Dialog.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -100,7 +102,6 @@ private slots:
     void trayRestoreCallsOnlyForTheHomePage_data();
     void trayRestoreCallsOnlyForTheHomePage();
     void trayMenuFollowsTheLanguage();
-    void trayExitMakesNoDeviceCall();
     void minimiseWithoutATray_data();
     void minimiseWithoutATray();
     void trayExitEndsTheProcess();
@@ -646,23 +647,6 @@ void tst_DialogMain::trayMenuFollowsTheLanguage()
     PostMsg::GetInstance()->PostAllLanguage(before);
 }
 
-void tst_DialogMain::trayExitMakesNoDeviceCall()
-{
-    showHome();
-    m_window->SlotChangeSize(0);
-    HidSimControl::clearCallLog();
-    QList<int> codes;
-    DialogMain::setExitFunctionForTests([&](int code) { codes << code; });
-    QSignalSpy size(PostMsg::GetInstance(), &PostMsg::SigChangeSize);
-    m_window->trayMenu()->actions().last()->trigger();
-    DialogMain::setExitFunctionForTests(nullptr);
-    QCOMPARE(codes, QList<int>({0}));
-    QCOMPARE(libraryCalls(), QStringList());
-    QCOMPARE(size.count(), 0);
-    m_window->slotActionMain();
-    showList();
-}
-
 void tst_DialogMain::minimiseWithoutATray_data()
 {
     QTest::addColumn<bool>("home");
@@ -710,6 +694,7 @@ void tst_DialogMain::minimiseWithoutATray()
 
 void tst_DialogMain::trayExitEndsTheProcess()
 {
+    Registry::remove(Registry::mouseDriveTestKeyPath(), "MouseVerExitProbe");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kExitProbeVariable, "1");
@@ -719,7 +704,16 @@ void tst_DialogMain::trayExitEndsTheProcess()
     const QByteArray out = child.readAllStandardOutput();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    QVERIFY2(out.contains("in the tray") && !out.contains("still running"), out.constData());
+    QVERIFY2(out.contains("in the tray") && out.contains("page close 1\n")
+                 && out.contains("event loop ended, tray icon hidden"),
+             out.constData());
+    // Device changes off first, the link closed last.
+    const QStringList calls = QString::fromLatin1(out.mid(out.indexOf("calls: ") + 7)).trimmed().split(' ');
+    QVERIFY2(calls.contains("StopUsbChanged()"), out.constData());
+    QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
+    // The child's HOME is this test's: the same registry file.
+    QCOMPARE(Registry::value(Registry::mouseDriveTestKeyPath(), "MouseVerExitProbe").toString(), QString("v9.8"));
+    Registry::remove(Registry::mouseDriveTestKeyPath(), "MouseVerExitProbe");
 }
 
 void tst_DialogMain::closingANoticeInTheTrayKeepsRunning()
@@ -757,8 +751,10 @@ void tst_DialogMain::closingTheWindowEndsTheProgram()
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
 }
 
-// The real exit of the tray menu, in a child process: it must end the process
-// with code 0 at once.
+// The real exit of the tray menu, in a child process (an end at once would
+// end this test too), from the device page in the tray: with a settings write
+// still queued (slow, as on a busy disk) it ends as the page's close button
+// does. Reports the page's close, the event loop's end and the link calls.
 static int runExitProbe(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -767,12 +763,25 @@ static int runExitProbe(int argc, char** argv)
     DialogMain::setTrayAvailabilityForTests([] { return true; });
     DialogMain window;
     window.show();
-    window.SlotChangeSize(2);
+    g_DevicePollingEnabled = false;
+    window.SlotChangeMainDialog(1);
+    window.SlotChangeSize(0);
     std::printf("in the tray\n");
     std::fflush(stdout);
-    window.trayMenu()->actions().last()->trigger();
-    std::printf("still running\n");
-    return 3;
+    WriteQueue::instance().post([] {
+        QThread::msleep(400);
+        return Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVerExitProbe", "v9.8");
+    });
+    HidSimControl::clearCallLog();
+    QObject::connect(PostMsg::GetInstance(), &PostMsg::SigChangeSize, [](int action) {
+        std::printf("page close %d\n", action);
+    });
+    QTimer::singleShot(0, &window, [&window] { window.trayMenu()->actions().last()->trigger(); });
+    const int code = app.exec();
+    std::printf("event loop ended, tray icon %s\n", window.trayIcon()->isVisible() ? "shown" : "hidden");
+    std::printf("calls: %s\n", qPrintable(linkCalls().join(' ')));
+    std::fflush(stdout);
+    return code;
 }
 
 int main(int argc, char** argv)
