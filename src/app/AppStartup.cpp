@@ -60,7 +60,9 @@ void AppStartup::RemoveOldFiles(const QString& folder, const QDateTime& now)
     // The listing is taken once, so removals cannot make an entry be skipped.
     const QFileInfoList entries = QDir(folder).entryInfoList();
     for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
+        // Only files (or links, never what they name) are cleared out: a
+        // folder, FIFO or device node put here is not the program's to remove.
+        if (!entry.isSymLink() && !entry.isFile())
             continue;
         const qint64 age = nowSecs - entry.lastModified().toSecsSinceEpoch();
         if (age < 0)

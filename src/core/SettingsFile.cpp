@@ -26,21 +26,6 @@ QString freshNameBeside(const QString& path, const char* suffix)
     }
 }
 
-// QSettings takes a file it read before for unchanged while its size and time
-// stamp are; a new file of the same size written within the file system's
-// time-stamp step would not be read again. Its time is set past the old one's.
-void stampAfter(const QString& newPath, const QString& oldPath)
-{
-    const QFileInfo old(oldPath);
-    if (!old.exists())
-        return;
-    const QDateTime oldTime = old.lastModified();
-    if (QFileInfo(newPath).lastModified() > oldTime)
-        return;
-    QFile file(newPath);
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(oldTime.addMSecs(1), QFileDevice::FileModificationTime);
-}
 }  // namespace
 
 SettingsFile::SettingsFile(const QString& path, QSettings::Format format, const char* codec)
@@ -50,9 +35,20 @@ SettingsFile::SettingsFile(const QString& path, QSettings::Format format, const 
 {
 }
 
-bool SettingsFile::readFrom(const QString& path, QVariantMap* values) const
+bool SettingsFile::readFrom(const QString& path, QVariantMap* values, QString* error) const
 {
     values->clear();
+    // QSettings opens what it is given and would wait for ever on a FIFO: only
+    // a regular file (through links) is handed to it.
+    switch (AtomicFile::kindOf(path, error)) {
+    case AtomicFile::Kind::Missing:
+    case AtomicFile::Kind::DanglingLink:
+        return true;
+    case AtomicFile::Kind::Regular:
+        break;
+    default:
+        return false;
+    }
     QSettings settings(path, m_format);
     if (m_codec)
         settings.setIniCodec(m_codec);
@@ -60,25 +56,36 @@ bool SettingsFile::readFrom(const QString& path, QVariantMap* values) const
     // QSettings reads a file it cannot open as an empty one and says so only
     // here. Lines it cannot parse are skipped (FormatError): what the program
     // can read of such a file is all read.
-    if (settings.status() == QSettings::AccessError)
+    if (settings.status() == QSettings::AccessError) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be read").arg(path);
         return false;
+    }
     for (const QString& key : keys)
         values->insert(key, settings.value(key));
     return true;
 }
 
-bool SettingsFile::read(QVariantMap* values) const
+bool SettingsFile::read(QVariantMap* values, QString* error) const
 {
-    return readFrom(m_path, values);
+    return readFrom(m_path, values, error);
 }
 
-bool SettingsFile::write(const QVariantMap& values) const
+bool SettingsFile::write(const QVariantMap& values, QString* error) const
 {
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    // Nothing is prepared for a path that cannot take the file.
+    const AtomicFile::Kind kind = AtomicFile::kindOf(m_path, error);
+    if (kind != AtomicFile::Kind::Missing && kind != AtomicFile::Kind::Regular)
         return false;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be made").arg(folder);
+        return false;
+    }
     // QSettings writes no file without a value.
     if (values.isEmpty())
-        return AtomicFile::write(m_path, QByteArray());
+        return AtomicFile::write(m_path, QByteArray(), error);
     const QString written = freshNameBeside(m_path, "");
     {
         QSettings settings(written, m_format);
@@ -89,6 +96,8 @@ bool SettingsFile::write(const QVariantMap& values) const
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             QFile::remove(written);
+            if (error)
+                *error = QStringLiteral("%1 cannot be written").arg(folder);
             return false;
         }
     }
@@ -96,18 +105,21 @@ bool SettingsFile::write(const QVariantMap& values) const
     const QString checked = freshNameBeside(m_path, ".check");
     if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(checked).constData()) != 0) {
         QFile::remove(written);
+        if (error)
+            *error = QStringLiteral("%1 cannot be written").arg(folder);
         return false;
     }
     QVariantMap back;
-    bool whole = readFrom(checked, &back) && back == values;
-    if (whole) {
-        if (QFileInfo::exists(m_path))
-            QFile::setPermissions(checked, QFileInfo(m_path).permissions());
-        stampAfter(checked, m_path);
-        // rename(2) replaces the old file in one step, which QFile::rename does not.
-        whole = std::rename(QFile::encodeName(checked).constData(), QFile::encodeName(m_path).constData()) == 0;
+    QByteArray bytes;
+    QFile file(checked);
+    const bool whole = readFrom(checked, &back, nullptr) && back == values && file.open(QIODevice::ReadOnly)
+        && (bytes = file.readAll()).size() == file.size();
+    file.close();
+    QFile::remove(checked);
+    if (!whole) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be written").arg(folder);
+        return false;
     }
-    if (!whole)
-        QFile::remove(checked);
-    return whole;
+    return AtomicFile::write(m_path, bytes, error);
 }

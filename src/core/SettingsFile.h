@@ -10,9 +10,11 @@
 // QSettings alone does neither: its final flush may fail inside its save
 // file's commit, which then renames a cut file over the old one and leaves
 // status() at NoError; and a QSettings object keeps the first error it met,
-// so every later write looks failed. Here the file is written beside the old
-// one under a new name, read back, and renamed over the old one only when it
-// holds every value.
+// so every later write looks failed. Here the values are written to a new file
+// and read back, and the bytes that hold every value go to the path through
+// the program's one writer (AtomicFile), which decides what a link, a FIFO or
+// a device node at the path means. Nothing that is not a regular file (or a
+// link to one) is ever opened by a read either.
 class SettingsFile
 {
 public:
@@ -21,17 +23,19 @@ public:
 
     // Every key ("group/name") and its value into *values; empty when the file
     // is absent. False, with *values empty, when the file is there but could
-    // not be read (no permission to read it, a folder in its place): what it
-    // holds is unknown, so no write may be built on that read.
-    bool read(QVariantMap* values) const;
+    // not be read (no permission to read it, a folder, a FIFO or a device node
+    // in its place, a link loop): what it holds is unknown, so no write may be
+    // built on that read. `error` (when given) then says why.
+    bool read(QVariantMap* values, QString* error = nullptr) const;
     // Replaces the whole file with `values`. False when it could not be
-    // written; the file at the path is then as it was.
-    bool write(const QVariantMap& values) const;
+    // written; the file at the path is then as it was, and `error` (when
+    // given) says why.
+    bool write(const QVariantMap& values, QString* error = nullptr) const;
 
     QString path() const { return m_path; }
 
 private:
-    bool readFrom(const QString& path, QVariantMap* values) const;
+    bool readFrom(const QString& path, QVariantMap* values, QString* error) const;
 
     QString m_path;
     QSettings::Format m_format;

@@ -51,10 +51,10 @@ void WriteQueue::enqueue(Job job)
     m_wake.notify_all();
 }
 
-void WriteQueue::drain()
+bool WriteQueue::drain(std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    return m_idle.wait_for(lock, limit, [this] { return m_jobs.empty() && !m_busy; });
 }
 
 void WriteQueue::run()

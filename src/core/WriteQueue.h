@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,9 +32,15 @@ public:
     // written before the application goes. GUI thread.
     void post(std::function<bool()> write, QObject* context, std::function<void(bool written)> then,
               std::function<void()> unanswered = nullptr);
+    // Longest a drain waits: a write stuck in the kernel (a file system that
+    // stopped answering) must not freeze the window that waits for it.
+    static constexpr std::chrono::milliseconds kDrainLimit{10000};
+
     // Returns once every write posted before it has been done (not their
-    // answers): a read that must see them waits here first. Any thread.
-    void drain();
+    // answers): a read that must see them waits here first. False when they
+    // were not all done within `limit`; the read then sees what is on disk.
+    // Any thread.
+    bool drain(std::chrono::milliseconds limit = kDrainLimit);
 
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;

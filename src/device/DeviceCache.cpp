@@ -51,13 +51,14 @@ bool LoadDeviceCache(QString name, FlashDataMap* out)
 {
     if (name.isEmpty() || !out)
         return false;
-    QFile file(DeviceCacheFilePath(name));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    bool exists = false;
+    if (!AtomicFile::read(DeviceCacheFilePath(name), &bytes, &exists, nullptr, kFileSize + 1) || !exists)
         return false;
     // One block and nothing else: a torn, padded or foreign file is not an image.
-    if (file.size() != kFileSize)
+    if (bytes.size() != kFileSize)
         return false;
-    QDataStream in(&file);
+    QDataStream in(bytes);
     in.setVersion(kStreamVersion);
     quint32 length = 0;
     in >> length;

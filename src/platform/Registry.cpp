@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -64,8 +63,11 @@ QVariant Registry::value(const QString& keyPath, const QString& name, const QVar
     if (!validName(name))
         return defaultValue;
     QMutexLocker lock(&s_mutex);
-    QSettings settings(filePath(), QSettings::NativeFormat);
-    return settings.value(keyFor(keyPath, name), defaultValue);
+    // Read whole through the settings file, which opens nothing that could
+    // block (a FIFO in the file's place).
+    QVariantMap values;
+    SettingsFile(filePath(), QSettings::NativeFormat).read(&values);
+    return values.value(keyFor(keyPath, name), defaultValue);
 }
 
 bool Registry::contains(const QString& keyPath, const QString& name)
@@ -73,8 +75,16 @@ bool Registry::contains(const QString& keyPath, const QString& name)
     if (!validName(name))
         return false;
     QMutexLocker lock(&s_mutex);
-    QSettings settings(filePath(), QSettings::NativeFormat);
-    return settings.contains(keyFor(keyPath, name));
+    QVariantMap values;
+    SettingsFile(filePath(), QSettings::NativeFormat).read(&values);
+    return values.contains(keyFor(keyPath, name));
+}
+
+bool Registry::readable(QString* error)
+{
+    QMutexLocker lock(&s_mutex);
+    QVariantMap values;
+    return SettingsFile(filePath(), QSettings::NativeFormat).read(&values, error);
 }
 
 bool Registry::setValue(const QString& keyPath, const QString& name, const QVariant& value)

@@ -19,6 +19,9 @@ public:
     static QVariant value(const QString& keyPath, const QString& name,
                           const QVariant& defaultValue = QVariant());
     static bool contains(const QString& keyPath, const QString& name);
+    // False when the file is there but cannot be read (its values then read
+    // as absent); `error` (when given) says why.
+    static bool readable(QString* error = nullptr);
     // False when the file could not be written, or could not be read first
     // (the file then stays as it was).
     static bool setValue(const QString& keyPath, const QString& name, const QVariant& value);

@@ -1,6 +1,7 @@
 #include "ui/buttons/ButtonLabelFiles.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -86,10 +87,10 @@ void ButtonLabelFiles::LoadButtonIni(QWidget* page, int button, const QString& f
 {
     if (button < 2 || button > 6)
         return;
-    QFile file(folder + QLatin1Char('/') + QString::number(button) + QStringLiteral(".ini"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (!AtomicFile::read(folder + QLatin1Char('/') + QString::number(button) + QStringLiteral(".ini"), &bytes))
         return;
-    QTextStream in(&file);
+    QTextStream in(&bytes, QIODevice::ReadOnly | QIODevice::Text);
     ApplyLine(page, button, in.readLine());
 }
 

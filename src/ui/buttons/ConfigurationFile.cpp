@@ -128,14 +128,15 @@ ConfigurationFile::Result ConfigurationFile::decode(const QByteArray& bytes, con
 
 ConfigurationFile::Result ConfigurationFile::read(const QString& path, const Model& model, FlashDataMap* out)
 {
-    QFile file(path);
-    // A configuration file is small: anything larger (or not a plain file) is
-    // refused before it is read.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    // A configuration file is small: anything larger is cut where it is read,
+    // and what is not a plain file is never opened.
+    QByteArray bytes;
+    bool exists = false;
+    if (!AtomicFile::read(path, &bytes, &exists, nullptr, kReadLimit) || !exists) {
         qDebug("failed");
         return NotAConfiguration;
     }
-    return decode(file.read(kReadLimit), model, out);
+    return decode(bytes, model, out);
 }
 
 bool ConfigurationFile::fieldsOffered(const FlashDataMap& image, const DeviceAllInfo& device)

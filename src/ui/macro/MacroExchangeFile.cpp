@@ -265,12 +265,14 @@ MacroExchangeFile::Status MacroExchangeFile::parse(const QByteArray& data, const
 MacroExchangeFile::Status MacroExchangeFile::read(const QString& path, const KeyLookup& lookup,
                                                   Contents* contents)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Through the one reader: a FIFO or device node chosen in the dialog is not opened.
+    QByteArray bytes;
+    bool exists = false;
+    if (!AtomicFile::read(path, &bytes, &exists, nullptr, kMaxFileBytes + 1) || !exists)
         return Status::Truncated;
-    if (file.size() > kMaxFileBytes)
+    if (bytes.size() > kMaxFileBytes)
         return Status::TooLarge;
-    return parse(file.read(kMaxFileBytes + 1), lookup, contents);
+    return parse(bytes, lookup, contents);
 }
 
 QByteArray MacroExchangeFile::serialize(const QString& name, int repeatCode, const QVector<Item>& items,

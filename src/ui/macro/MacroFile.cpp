@@ -140,13 +140,9 @@ bool MacroFile::read(const QString& path, Contents* contents)
 
 bool MacroFile::readBytes(const QString& path, QByteArray* bytes)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > kMaxFileBytes)
-        return false;
-    const QByteArray read = file.read(kMaxFileBytes + 1);
-    if (read.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
+    QByteArray read;
+    bool exists = false;
+    if (!AtomicFile::read(path, &read, &exists, nullptr, kMaxFileBytes + 1) || !exists || read.size() > kMaxFileBytes)
         return false;
     *bytes = read;
     return true;
@@ -168,10 +164,7 @@ bool MacroFile::writeBytes(const QString& path, const QByteArray& bytes, WriteMo
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return false;
-    if (mode == WriteMode::ReplaceExisting && !info.exists())
+    if (mode == WriteMode::ReplaceExisting && AtomicFile::kindOf(path) != AtomicFile::Kind::Regular)
         return false;
     return AtomicFile::write(path, bytes);
 }

@@ -1,6 +1,7 @@
 #include "ui/macro/MacroFolder.h"
 
 #include "core/AppPaths.h"
+#include "core/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +43,13 @@ QString MacroFolder::filePath(const QString& folder, const QString& name)
 QStringList MacroFolder::list(const QString& folder)
 {
     QStringList names;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString file = entry.fileName();
-        if (!file.endsWith(kSuffix))
+        // A link to a macro file kept elsewhere is a macro like any other;
+        // what is no regular file at the end of its links is none.
+        if (!file.endsWith(kSuffix) || AtomicFile::kindOf(entry.filePath()) != AtomicFile::Kind::Regular)
             continue;
         const QString name = file.left(file.size() - kSuffix.size());
         if (isSafeName(name))

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 QString UpdateLog::filePath()
@@ -23,28 +22,19 @@ bool UpdateLog::append(const QString& title, const QStringList& lines)
     const QByteArray added = entry.toUtf8();
 
     QDir().mkpath(QFileInfo(filePath()).absolutePath());
-    QFile existing(filePath());
+    // Read and written whole by the one writer: a log that cannot be read (or
+    // is no regular file) is neither replaced by this entry nor appended to.
     QByteArray kept;
-    if (existing.open(QIODevice::ReadOnly))
-        kept = existing.readAll();
-    existing.close();
+    if (!AtomicFile::read(filePath(), &kept))
+        return false;
     if (kept.size() + added.size() > kMaxBytes) {
         // Drop the oldest entries, cutting at a line start.
         const qint64 keep = qMax<qint64>(0, kMaxBytes / 2 - added.size());
         kept = kept.right(int(keep));
         const int lineStart = kept.indexOf('\n');
         kept = lineStart < 0 ? QByteArray() : kept.mid(lineStart + 1);
-        return AtomicFile::write(filePath(), kept + added);
     }
-    QFile file(filePath());
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
-        return false;
-    if (file.write(added) == added.size())
-        return true;
-    // A part of an entry would read as the start of the next one: the log ends
-    // where it ended before.
-    file.resize(kept.size());
-    return false;
+    return AtomicFile::write(filePath(), kept + added);
 }
 
 QStringList UpdateLog::libraryLines()

@@ -25,6 +25,7 @@ private slots:
     void answers_data();
     void answers();
     void writesStillQueuedAtExitAreDone();
+    void aStuckWriteDoesNotHoldTheWaitForEver();
 };
 
 void tst_WriteQueue::writesRunInTheOrderPosted()
@@ -122,6 +123,20 @@ void tst_WriteQueue::writesStillQueuedAtExitAreDone()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("written"));
+}
+
+// A write stuck in the kernel (a file system that stopped answering) must not
+// freeze the window that waits for the queue: the wait gives up and says so.
+void tst_WriteQueue::aStuckWriteDoesNotHoldTheWaitForEver()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    WriteQueue::instance().post([gate] {
+        gate->acquire();
+        return true;
+    });
+    QVERIFY(!WriteQueue::instance().drain(std::chrono::milliseconds(20)));
+    gate->release();
+    QVERIFY(WriteQueue::instance().drain());
 }
 
 int main(int argc, char** argv)

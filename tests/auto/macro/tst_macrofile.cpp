@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(MacroRow)
 Q_DECLARE_METATYPE(QVector<MacroRow>)
 
@@ -244,8 +246,17 @@ private slots:
             QFile f(folder + "/" + file);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QVERIFY(QFile::link(folder + "/b.ini", folder + "/link.ini"));
-        QCOMPARE(MacroFolder::list(folder), (QStringList{"A", "a.ini", "b", "xml"}));
+        // A link to a macro file kept elsewhere is listed like any other; a
+        // link to nothing, a loop and a FIFO are no macro files.
+        QVERIFY(QDir().mkpath(m_home.path() + "/dotfiles"));
+        QFile elsewhere(m_home.path() + "/dotfiles/kept.ini");
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.close();
+        QVERIFY(QFile::link(m_home.path() + "/dotfiles/kept.ini", folder + "/link.ini"));
+        QVERIFY(QFile::link(folder + "/nothing", folder + "/dangling.ini"));
+        QVERIFY(QFile::link(folder + "/loop.ini", folder + "/loop.ini"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.ini").constData(), 0644), 0);
+        QCOMPARE(MacroFolder::list(folder), (QStringList{"A", "a.ini", "b", "link", "xml"}));
     }
 };
 

@@ -1,54 +1,16 @@
 #include "FullDisk.h"
+#include "ProgramWriters.h"
 #include "TestHome.h"
 
 #include "core/AppPaths.h"
 #include "core/SettingsStore.h"
-#include "device/DeviceCache.h"
-#include "platform/AutoStart.h"
-#include "platform/Registry.h"
-#include "ui/buttons/ConfigurationFile.h"
-#include "ui/macro/MacroExchangeFile.h"
-#include "ui/macro/MacroFile.h"
-#include "ui/settings/UpdateLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
-#include <functional>
-
 namespace {
-
-// One writer of the program: where it writes, a write of the old or the new
-// content, and the room left on the disk for the new one, counted from the
-// old one's size (the new content is always larger than the room).
-struct Writer
-{
-    std::function<QString()> path;
-    std::function<bool(bool large)> write;
-    qint64 room = 100;
-};
-
-QVector<MacroRow> macroRows(int count)
-{
-    QVector<MacroRow> rows;
-    for (int i = 0; i < count; ++i)
-        rows << MacroRow::key(QStringLiteral("0x04"), 1, i % 2) << MacroRow::delay(10 + i);
-    return rows;
-}
-
-FlashDataMap imageFilledWith(char byte)
-{
-    FlashDataMap image;
-    memset(&image, byte, sizeof image);
-    return image;
-}
-
-QStringList lines(int count)
-{
-    return QVector<QString>(count, QString(60, 'l')).toList();
-}
 
 QByteArray contentOf(const QString& path)
 {
@@ -67,8 +29,6 @@ QStringList othersBeside(const QString& path)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Writer)
-
 // Every file the program stores, written on a full disk: the old file stays
 // whole and the writer says the write failed.
 class TestFullDisk : public QObject
@@ -80,71 +40,14 @@ private slots:
 
     void oldFileStaysWhole_data()
     {
-        QTest::addColumn<Writer>("writer");
-        const QString home = m_home.path();
-
-        QTest::newRow("macro file") << Writer{
-            [home] { return home + QStringLiteral("/macros/m1.txt"); },
-            [home](bool large) {
-                QDir().mkpath(home + QStringLiteral("/macros"));
-                return MacroFile::write(home + QStringLiteral("/macros/m1.txt"), 3, macroRows(large ? 35 : 2),
-                                        MacroFile::WriteMode::CreateOrReplace);
-            }};
-        QTest::newRow("macro exchange file") << Writer{
-            [home] { return home + QStringLiteral("/m1.macro"); },
-            [home](bool large) {
-                QVector<MacroExchangeFile::Item> items;
-                for (const MacroRow& row : macroRows(large ? 35 : 2))
-                    items << MacroExchangeFile::Item{QStringLiteral("A"), row};
-                return MacroExchangeFile::write(home + QStringLiteral("/m1.macro"), QStringLiteral("m1"), 1, items,
-                                                home + QStringLiteral("/"));
-            }};
-        QTest::newRow("configuration export") << Writer{
-            [home] { return home + QStringLiteral("/export.cfg"); },
-            [home](bool large) {
-                return ConfigurationFile::write(home + QStringLiteral("/export.cfg"),
-                                                imageFilledWith(large ? 2 : 1), ConfigurationFile::Model());
-            },
-            -1000};
-        QTest::newRow("device cache") << Writer{
-            [] { return DeviceCacheFilePath(DeviceCacheFileName(0x33, 0x07)); },
-            [](bool large) { return SaveDeviceCache(DeviceCacheFileName(0x33, 0x07), imageFilledWith(large ? 2 : 1)); },
-            -1000};
-        QTest::newRow("autostart entry") << Writer{
-            [] { return AutoStart::entryPath(); },
-            [](bool large) {
-                return AutoStart::enable(large ? QStringLiteral("/opt/") + QString(400, 'p') + QStringLiteral("/run")
-                                               : QStringLiteral("/usr/bin/run"));
-            }};
-        QTest::newRow("update log, appended") << Writer{
-            [] { return UpdateLog::filePath(); },
-            [](bool large) {
-                return UpdateLog::append(QStringLiteral("entry"), lines(large ? 40 : 1));
-            }};
-        QTest::newRow("update log, shortened") << Writer{
-            [] { return UpdateLog::filePath(); },
-            [](bool large) {
-                // Past the size bound, the oldest half is dropped in a rewrite of the whole log.
-                return UpdateLog::append(QStringLiteral("entry"),
-                                         lines(large ? 4500 : 4200));
-            }};
-        QTest::newRow("settings") << Writer{
-            [] { return AppPaths::macroIniPath(); },
-            [](bool large) {
-                return SettingsStore::instance()->setValue(QStringLiteral("Test"), QStringLiteral("Value"),
-                                                           QString(large ? 4000 : 10, 's'));
-            }};
-        QTest::newRow("registry") << Writer{
-            [] { return Registry::filePath(); },
-            [](bool large) {
-                return Registry::setValue(QStringLiteral("Software\\Test"), QStringLiteral("Value"),
-                                          QString(large ? 4000 : 10, 'r'));
-            }};
+        QTest::addColumn<ProgramWriter>("writer");
+        for (const ProgramWriter& writer : programWriters(m_home.path()))
+            QTest::newRow(qPrintable(writer.name)) << writer;
     }
 
     void oldFileStaysWhole()
     {
-        QFETCH(Writer, writer);
+        QFETCH(ProgramWriter, writer);
         QDir().mkpath(AppPaths::dataDir());
         const QString path = writer.path();
         QFile::remove(path);
