@@ -13,6 +13,7 @@
 #include "device/Worker.h"
 #include "platform/Registry.h"
 #include "ui/common/StyleHelper.h"
+#include "ui/common/SettingsNotSaved.h"
 #include "ui/home/Dialog.h"
 #include "ui/home/DialogChange.h"
 #include "ui/home/MouseOffLine.h"
@@ -114,6 +115,15 @@ DialogMain::DialogMain(QWidget* parent)
 
     LanguageTables::load();
     takeOverInstalledLanguage();
+    // A settings file that cannot be read is said once, over the window, and
+    // left as it is; the program runs on its defaults for what it holds.
+    QStringList unread;
+    if (!SettingsStore::instance()->readable())
+        unread << SettingsStore::instance()->filePath();
+    if (!Registry::readable())
+        unread << Registry::filePath();
+    if (!unread.isEmpty())
+        QTimer::singleShot(0, this, [this, unread] { SettingsNotSaved::tellNotRead(unread, this); });
 
     m_pictureFolder = StyleHelper::pictureFolder(QStringLiteral("Picture/Dialog"));
 
@@ -222,13 +232,21 @@ void DialogMain::buildForm()
 void DialogMain::takeOverInstalledLanguage()
 {
     const QString key = Registry::languageKeyPath();
-    const int installed = Registry::value(key, QStringLiteral("LanguageIndex"), 0).toInt();
+    const QString name = QStringLiteral("LanguageIndex");
+    const QVariant handed = Registry::value(key, name);
+    bool valid = false;
+    int installed = handed.toInt(&valid);
+    // A hand-over that names none of the languages is dropped, and the stored
+    // choice stays as it is.
+    if (!valid || installed < 0 || installed >= kLanguageCount)
+        installed = 0;
     // The hand-over is dropped only once the settings file holds it, so a
     // failed write is tried again at the next start rather than lost.
-    if (installed == 0
-        || SettingsStore::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
-                                               QString::number(installed)))
-        Registry::remove(key, QStringLiteral("LanguageIndex"));
+    if (handed.isValid()
+        && (installed == 0
+            || SettingsStore::instance()->setValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                                   QString::number(installed))))
+        Registry::remove(key, name);
 
     bool ok = installed != 0;
     const int stored = ok ? installed

@@ -79,7 +79,7 @@ const char* const kSameMacroNames[] = {"label"};
 const char* const kScreenInfoNames[] = {"label", "label_2", "label_3", "Input", "Output", "Light", "LightMod", "LightMod1", "LightMod2", "LightMod3", "LightMod4", "LightMod5", "LightMod6", "Bri", "Speed", "ColorPre", "LightColor", "SetColor", "R", "G", "B"};
 const char* const kSensorNames[] = {"label_2", "label_3", "label_5", "label_11", "label_12", "Performance", "label", "label_6", "label_7", "PerformanceOpen", "PerformanceOpen1", "PerformanceOpen2", "PerformanceOpen3", "PerformanceOpen4", "PerformanceOpen5", "label_4", "Model", "Model1", "Model2", "label_14", "label_15", "ModeSelectDes", "LODDes", "FullPerformanceDes", "MotionSyncDes", "FixLineDes", "RippleDes"};
 const char* const kUpDataParamNames[] = {"label", "label_1"};
-const char* const kFileNoticeNames[] = {"Catalogue", "Settings"};
+const char* const kFileNoticeNames[] = {"Catalogue", "Settings", "Unreadable"};
 
 struct SectionInfo
 {

@@ -71,6 +71,12 @@ bool SettingsStore::knowsFile()
     return m_read;
 }
 
+bool SettingsStore::readable()
+{
+    QMutexLocker lock(&m_mutex);
+    return knowsFile();
+}
+
 bool SettingsStore::store(const QVariantMap& values)
 {
     // The program may end by exit() or a crash; the value must already be on disk.

@@ -25,6 +25,9 @@ public:
     bool remove(const QString& group, const QString& key);
 
     QString filePath() const { return m_path; }
+    // False while the file is there but cannot be read (its values then read
+    // as absent and no write is made).
+    bool readable();
 
     // Tests only: drops the instance so that the next instance() opens
     // AppPaths::macroIniPath() (below the current HOME) anew. No other thread

@@ -56,36 +56,74 @@ QByteArray AutoStart::entryText(const QString& programPath)
     return text.toUtf8();
 }
 
-bool AutoStart::enable(const QString& programPath)
+bool AutoStart::enable(const QString& programPath, QString* failed)
 {
     const QByteArray text = entryText(programPath);
     if (text.isEmpty())
         return false;
     const QString path = entryPath();
+    if (failed)
+        *failed = path;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    // What stood there is put back if the change cannot be made whole.
+    QByteArray before;
+    bool existed = false;
+    if (!AtomicFile::read(path, &before, &existed))
         return false;
     if (!AtomicFile::write(path, text))
         return false;
     // Both or neither: a start the program's own record lacks is taken back.
     if (Registry::setValue(Registry::runKeyPath(), runValueName(programPath), QDir::toNativeSeparators(programPath)))
         return true;
+    if (failed)
+        *failed = Registry::filePath();
     // If the entry cannot be taken back either, it stays and starts the
     // program: the caller reads that back (isEnabled) and says the change failed.
-    QFile::remove(path);
+    if (existed)
+        AtomicFile::write(path, before);
+    else if (AtomicFile::kindOf(path) == AtomicFile::Kind::Regular)
+        QFile::remove(path);
     return false;
 }
 
-bool AutoStart::disable(const QString& programPath)
+bool AutoStart::disable(const QString& programPath, QString* failed)
 {
     // The entry first: it is what starts the program, and while it stays the
-    // record of it stays too.
+    // record of it stays too. Only the program's own entry is removed (a link
+    // to it loses the link, never what it names); anything else standing there
+    // does not start the program and is left alone.
     const QString path = entryPath();
-    if (QFileInfo::exists(path) && !QFile::remove(path))
+    if (failed)
+        *failed = path;
+    if (isEnabled(programPath) && !QFile::remove(path))
         return false;
+    if (failed)
+        *failed = Registry::filePath();
     return Registry::remove(Registry::runKeyPath(), runValueName(programPath));
 }
 
-bool AutoStart::isEnabled()
+bool AutoStart::isEnabled(const QString& programPath)
 {
-    return QFileInfo(entryPath()).isFile();
+    // Read as the desktop would: a regular file (or a link to one) whose Exec
+    // line starts this program, not hidden.
+    const QByteArray ours = entryText(programPath);
+    QByteArray text;
+    bool exists = false;
+    if (ours.isEmpty() || !AtomicFile::read(entryPath(), &text, &exists, nullptr, 1 << 16) || !exists)
+        return false;
+    QByteArray exec;
+    for (const QByteArray& line : ours.split('\n')) {
+        if (line.startsWith("Exec="))
+            exec = line;
+    }
+    bool starts = false;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("Exec"))
+            starts = line == exec;
+        else if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return starts;
 }

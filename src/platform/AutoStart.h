@@ -16,11 +16,13 @@ public:
     static QByteArray entryText(const QString& programPath);
     // Writes the entry atomically and the Run value (named after the program file
     // without its extension). False when either could not be written; the
-    // entry is then taken back.
-    static bool enable(const QString& programPath);
+    // entry is then taken back, and `failed` (when given) names the file that
+    // could not be written.
+    static bool enable(const QString& programPath, QString* failed = nullptr);
     // Removes both; removing what is not there succeeds. False when either
-    // stays; an entry that cannot be removed keeps its Run value.
-    static bool disable(const QString& programPath);
-    // Whether an entry starts the program with the desktop.
-    static bool isEnabled();
+    // stays, `failed` naming it; an entry that cannot be removed keeps its Run value.
+    static bool disable(const QString& programPath, QString* failed = nullptr);
+    // Whether the desktop will start `programPath` at the next session: the
+    // entry is there, is the program's own and is not switched off.
+    static bool isEnabled(const QString& programPath);
 };

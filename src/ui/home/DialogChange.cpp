@@ -427,7 +427,7 @@ void DialogChange::on_comboBox_activated(int index)
     const bool saved = LanguageChoice::apply(index);
     PostMsg::GetInstance()->PostLanguageSameB(index);
     // Said in the language just chosen.
-    SettingsNotSaved::tellIfNotSaved(saved, this);
+    SettingsNotSaved::tellIfNotSaved(saved, this, SettingsStore::instance()->filePath());
 }
 
 void DialogChange::changeEvent(QEvent* event)
@@ -494,7 +494,7 @@ void DialogChange::on_NoApear_clicked(bool checked)
 {
     SettingsNotSaved::tellIfNotSaved(SettingsStore::instance()->setValue(QStringLiteral("FindNew"), QStringLiteral("IsShow"),
                                                                          checked ? QStringLiteral("1") : QStringLiteral("0")),
-                                     this);
+                                     this, SettingsStore::instance()->filePath());
 }
 
 void DialogChange::placeCentred(QWidget* dialog, int dx) const

@@ -209,8 +209,9 @@ FormSetting::FormSetting(QWidget* parent)
     connect(m_mouseCheckTimer, &QTimer::timeout, this, &FormSetting::onMouseCheckTimer);
     m_labelAnchor = m_label->pos();
 
-    bool ok = false;
-    m_autoStart->setChecked(SettingsStore::instance()->value(QStringLiteral("AutoStart"), QStringLiteral("Enable")).toInt(&ok) == 1 && ok);
+    // The box shows whether the desktop will start the program, whatever the
+    // settings file says of it.
+    m_autoStart->setChecked(AutoStart::isEnabled(QCoreApplication::applicationFilePath()));
     // A dead link is worse than none: without a mouse settings tool it is hidden.
     const bool mouseSettings = !Launcher::mouseSettingsCommand().isEmpty();
     m_mouseIcon->setVisible(mouseSettings);
@@ -501,7 +502,7 @@ void FormSetting::on_comboBox_activated(int index)
         return;
     const bool saved = LanguageChoice::apply(index);
     PostMsg::GetInstance()->PostLanguageSameA(index);
-    SettingsNotSaved::tellIfNotSaved(saved, this);
+    SettingsNotSaved::tellIfNotSaved(saved, this, SettingsStore::instance()->filePath());
 }
 
 void FormSetting::SlotLanguageSameB(int language)
@@ -781,14 +782,15 @@ void FormSetting::SlotLightToFrom(int seconds)
 void FormSetting::on_checkBox_clicked(bool on)
 {
     const QString program = QCoreApplication::applicationFilePath();
-    const bool arranged = on ? AutoStart::enable(program) : AutoStart::disable(program);
+    QString failed;
+    const bool arranged = on ? AutoStart::enable(program, &failed) : AutoStart::disable(program, &failed);
     // The box and the stored choice say whether the program starts with the
     // desktop, whichever way a change that could not be made left it.
-    const bool starts = AutoStart::isEnabled();
+    const bool starts = AutoStart::isEnabled(program);
     m_autoStart->setChecked(starts);
     const bool saved = SettingsStore::instance()->setValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
                                                            starts ? QStringLiteral("1") : QStringLiteral("0"));
-    SettingsNotSaved::tellIfNotSaved(arranged && saved, this);
+    SettingsNotSaved::tellIfNotSaved(arranged && saved, this, arranged ? SettingsStore::instance()->filePath() : failed);
 }
 
 void FormSetting::on_checkBox_2_clicked(bool on)

@@ -8,6 +8,9 @@
 #include "platform/Registry.h"
 #include "ui/home/DialogChange.h"
 
+#include "ModalDialogDriver.h"
+#include "UnreadableFile.h"
+
 #include <HidSimControl.h>
 
 #include <QAction>
@@ -17,6 +20,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 // The language chosen at installation is taken over once; the stored language
 // is what every window starts in.
@@ -29,6 +35,8 @@ private slots:
     void startLanguage_data();
     void startLanguage();
     void handOverHappensOnce();
+    void unusableSettingsAreSaidOnceAtStart_data();
+    void unusableSettingsAreSaidOnceAtStart();
 
 private:
     struct Start
@@ -98,6 +106,12 @@ void tst_DialogMainLanguage::startLanguage_data()
     QTest::newRow("nothing at all") << QVariant() << QString() << "" << 0;
     QTest::newRow("stored text that is no number") << QVariant() << "abc" << "abc" << 0;
     QTest::newRow("stored index without a language") << QVariant() << "42" << "42" << 0;
+    // A hand-over that names none of the ten languages is dropped; the stored
+    // choice stays and is what the windows start in.
+    QTest::newRow("installed 99 beside a stored 2") << QVariant(99) << "2" << "2" << 2;
+    QTest::newRow("installed -1 beside a stored 2") << QVariant(-1) << "2" << "2" << 2;
+    QTest::newRow("installed 10 beside a stored 2") << QVariant(10) << "2" << "2" << 2;
+    QTest::newRow("installed text beside a stored 2") << QVariant("fr") << "2" << "2" << 2;
 }
 
 void tst_DialogMainLanguage::startLanguage()
@@ -132,6 +146,91 @@ void tst_DialogMainLanguage::handOverHappensOnce()
     startWindow();
     QCOMPARE(storedLanguage(), QString("6"));
     QCOMPARE(g_LanguageIndex, 6);
+}
+
+void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart_data()
+{
+    QTest::addColumn<bool>("macroIni");     // Macro.ini unusable
+    QTest::addColumn<bool>("registryIni");  // Registry.ini unusable
+    QTest::addColumn<bool>("fifo");         // a FIFO in its place, else an unreadable file
+    QTest::newRow("Macro.ini unreadable") << true << false << false;
+    QTest::newRow("Registry.ini unreadable") << false << true << false;
+    QTest::newRow("both unreadable") << true << true << false;
+    QTest::newRow("Macro.ini a FIFO") << true << false << true;
+    QTest::newRow("Registry.ini a FIFO") << false << true << true;
+    QTest::newRow("both readable") << false << false << false;
+}
+
+// A settings file that cannot be read (or is no file at all) is said once,
+// when the window comes up, naming the file; the window comes up on the
+// defaults, and the file is left as it was. A FIFO in its place blocks nothing.
+void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart()
+{
+    QFETCH(bool, macroIni);
+    QFETCH(bool, registryIni);
+    QFETCH(bool, fifo);
+    prepare(QVariant(), "2");
+    QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "211,4,5,27"));
+    SettingsStore::resetForTests();
+    const QString macroPath = AppPaths::macroIniPath();
+    const QString registryPath = Registry::filePath();
+    auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    const QByteArray macroBefore = contentOf(macroPath);
+    const QByteArray registryBefore = contentOf(registryPath);
+    QStringList unusable;
+    if (macroIni)
+        unusable << macroPath;
+    if (registryIni)
+        unusable << registryPath;
+    std::vector<std::unique_ptr<UnreadableFile>> unreadable;
+    for (const QString& path : unusable) {
+        if (fifo) {
+            QVERIFY(QFile::rename(path, path + ".kept"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else {
+            unreadable.emplace_back(new UnreadableFile(path));
+        }
+    }
+
+    QStringList told;
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
+    if (!unusable.isEmpty()) {
+        driver.expect("SettingsNotSaved", [&](QWidget* d) {
+            told << ModalDialogDriver::labelText(d, "label");
+            ModalDialogDriver::click(d, "CloseButton");
+        });
+    }
+    {
+        DialogMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+        // Once: the window goes on without asking again.
+        QTest::qWait(50);
+        QCOMPARE(driver.seen().size(), unusable.isEmpty() ? 0 : 1);
+        // What the unreadable Macro.ini holds is unknown: the window shows English.
+        QCOMPARE(g_LanguageIndex, macroIni ? 0 : 2);
+    }
+    if (!unusable.isEmpty()) {
+        QCOMPARE(told.size(), 1);
+        for (const QString& path : unusable)
+            QVERIFY2(told.first().contains(QDir::toNativeSeparators(path)), qPrintable(told.first()));
+    }
+    unreadable.clear();
+    for (const QString& path : unusable) {
+        if (fifo) {
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(path + ".kept", path));
+        }
+    }
+    QCOMPARE(contentOf(macroPath), macroBefore);
+    QCOMPARE(contentOf(registryPath), registryBefore);
+    SettingsStore::resetForTests();
 }
 
 QTEST_MAIN(tst_DialogMainLanguage)

@@ -404,8 +404,12 @@ void tst_DialogChange::choiceThatCannotBeSavedSaysSo()
         m_fx.page->on_NoApear_clicked(true);
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(driver.seen().size(), writable ? 0 : 1);
-    if (!writable)
-        QCOMPARE(told, LanguageTables::text(LanguageSection::FileNotice, language ? 2 : 0, 1));
+    // The notice names the file that could not be written.
+    if (!writable) {
+        QVERIFY2(told.contains(QDir::toNativeSeparators(ini)), qPrintable(told));
+        QCOMPARE(told, LanguageTables::text(LanguageSection::FileNotice, language ? 2 : 0, 1)
+                           .arg(QDir::toNativeSeparators(ini)));
+    }
 
     PostMsg::GetInstance()->PostAllLanguage(0);
     g_LanguageIndex = 0;

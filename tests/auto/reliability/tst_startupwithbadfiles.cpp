@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,24 @@ private slots:
         QTest::newRow("Macro.ini is a folder") << Breakage([=](const QString& home, AppFolder& app) {
             keepApp(app);
             return QDir().mkpath(dataDir(home) + "/Macro.ini/x");
+        }) << true;
+        // Nothing at a settings file's path can hold the start; the file is
+        // left as it is, and the window says it cannot be used.
+        QTest::newRow("Macro.ini is a FIFO") << Breakage([=](const QString& home, AppFolder& app) {
+            keepApp(app);
+            QDir().mkpath(dataDir(home));
+            return ::mkfifo(QFile::encodeName(dataDir(home) + "/Macro.ini").constData(), 0644) == 0;
+        }) << true;
+        QTest::newRow("Registry.ini is a FIFO") << Breakage([=](const QString& home, AppFolder& app) {
+            keepApp(app);
+            QDir().mkpath(home + "/.config/" + kAppName);
+            return ::mkfifo(QFile::encodeName(home + "/.config/" + kAppName + "/Registry.ini").constData(), 0644) == 0;
+        }) << true;
+        QTest::newRow("Macro.ini links to a FIFO") << Breakage([=](const QString& home, AppFolder& app) {
+            keepApp(app);
+            QDir().mkpath(dataDir(home));
+            return ::mkfifo(QFile::encodeName(home + "/fifo").constData(), 0644) == 0
+                && QFile::link(home + "/fifo", dataDir(home) + "/Macro.ini");
         }) << true;
         QTest::newRow("Macro.ini empty") << Breakage([=](const QString& home, AppFolder& app) {
             keepApp(app);
@@ -247,6 +266,11 @@ private slots:
             QCOMPARE(devices, QString("devices:0"));
         }
         QVERIFY2(lines.contains("exit:0"), qPrintable(report));
+        // A settings file that cannot be used is said, once.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const bool unusable = tag.startsWith("Macro.ini is a") || tag.startsWith("Macro.ini links")
+            || tag.startsWith("Registry.ini is a") || tag == "data folder is a file";
+        QCOMPARE(lines.count("dialog:SettingsNotSaved"), unusable ? 1 : 0);
         qInfo("%s", qPrintable(lines.join(" | ")));
     }
 };

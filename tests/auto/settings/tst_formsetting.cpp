@@ -58,6 +58,8 @@ private slots:
     void startThatCannotBeArrangedSaysSo();
     void boxShowsTheStartThatStands_data();
     void boxShowsTheStartThatStands();
+    void boxShowsWhatTheDesktopWillStart_data();
+    void boxShowsWhatTheDesktopWillStart();
     void autostartEntry_data();
     void autostartEntry();
     void mouseSettingsToolPerDesktop_data();
@@ -414,9 +416,15 @@ void tst_FormSetting::startThatCannotBeArrangedSaysSo()
     FormSetting page;
     auto* box = page.findChild<QCheckBox*>("checkBox");
     ModalDialogDriver driver;
-    driver.expect("SettingsNotSaved", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
+    QString told;
+    driver.expect("SettingsNotSaved", [&](QWidget* d) {
+        told = ModalDialogDriver::labelText(d, "label");
+        ModalDialogDriver::click(d, "CloseButton");
+    });
     box->click();
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    // It names the entry, not the data folder.
+    QVERIFY2(told.contains(QDir::toNativeSeparators(AutoStart::entryPath())), qPrintable(told));
     QVERIFY(!box->isChecked());
     QCOMPARE(SettingsStore::instance()->value("AutoStart", "Enable"), QString("0"));
     qunsetenv("XDG_CONFIG_HOME");
@@ -458,7 +466,11 @@ void tst_FormSetting::boxShowsTheStartThatStands()
     registry.close();
 
     ModalDialogDriver driver;
-    driver.expect("SettingsNotSaved", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
+    QString told;
+    driver.expect("SettingsNotSaved", [&](QWidget* d) {
+        told = ModalDialogDriver::labelText(d, "label");
+        ModalDialogDriver::click(d, "CloseButton");
+    });
     {
         std::unique_ptr<UnwritableFolder> lockedFolder;
         std::unique_ptr<UnreadableFile> unreadable;
@@ -469,6 +481,9 @@ void tst_FormSetting::boxShowsTheStartThatStands()
         box->click();
         QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     }
+    // The notice names what could not be written or read.
+    const QString named = entryFolderLocked ? entry : Registry::filePath();
+    QVERIFY2(told.contains(QDir::toNativeSeparators(named)), qPrintable(told));
     QCOMPARE(box->isChecked(), startsAfter);
     QCOMPARE(QFile::exists(entry), startsAfter);
     QCOMPARE(SettingsStore::instance()->value("AutoStart", "Enable"), QString(startsAfter ? "1" : "0"));
@@ -479,6 +494,65 @@ void tst_FormSetting::boxShowsTheStartThatStands()
         FormSetting again;
         QCOMPARE(again.findChild<QCheckBox*>("checkBox")->isChecked(), startsAfter);
     }
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void tst_FormSetting::boxShowsWhatTheDesktopWillStart_data()
+{
+    QTest::addColumn<QString>("enable");  // Macro.ini's AutoStart/Enable; null: none
+    QTest::addColumn<QString>("entry");   // "ours", "link to ours", "other", "hidden", "" (none)
+    QTest::addColumn<bool>("settingsUnreadable");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("Enable=1, no entry") << "1" << "" << false << false;
+    QTest::newRow("our entry, Enable=0") << "0" << "ours" << false << true;
+    QTest::newRow("our entry, no Enable") << QString() << "ours" << false << true;
+    QTest::newRow("a link to our entry kept elsewhere") << QString() << "link to ours" << false << true;
+    QTest::newRow("an entry of another program, Enable=1") << "1" << "other" << false << false;
+    QTest::newRow("our entry switched off, Enable=1") << "1" << "hidden" << false << false;
+    QTest::newRow("our entry, Macro.ini unreadable") << QString() << "ours" << true << true;
+}
+
+// The box says whether the desktop will start this program at the next
+// session: its own entry is there and not switched off, whatever Macro.ini says.
+void tst_FormSetting::boxShowsWhatTheDesktopWillStart()
+{
+    QFETCH(QString, enable);
+    QFETCH(QString, entry);
+    QFETCH(bool, settingsUnreadable);
+    QFETCH(bool, ticked);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString program = QCoreApplication::applicationFilePath();
+    QVERIFY(enable.isNull() ? SettingsStore::instance()->remove("AutoStart", "Enable")
+                            : SettingsStore::instance()->setValue("AutoStart", "Enable", enable));
+    QByteArray text = AutoStart::entryText(program);
+    if (entry == "other")
+        text.replace(text.mid(text.indexOf("Exec="), text.indexOf('\n', text.indexOf("Exec=")) - text.indexOf("Exec=")),
+                     "Exec=/bin/true");
+    else if (entry == "hidden")
+        text += "Hidden=true\n";
+    if (!entry.isEmpty()) {
+        const QString path = AutoStart::entryPath();
+        const QString written = entry == "link to ours" ? config.path() + "/dotfiles/entry.desktop" : path;
+        QVERIFY(QDir().mkpath(QFileInfo(written).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        if (written != path)
+            QVERIFY(QFile::link(written, path));
+    }
+    SettingsStore::resetForTests();
+    std::unique_ptr<UnreadableFile> unreadable;
+    if (settingsUnreadable)
+        unreadable.reset(new UnreadableFile(AppPaths::macroIniPath()));
+    {
+        FormSetting page;
+        QCOMPARE(page.findChild<QCheckBox*>("checkBox")->isChecked(), ticked);
+    }
+    unreadable.reset();
+    SettingsStore::resetForTests();
     qunsetenv("XDG_CONFIG_HOME");
 }
 
