@@ -20,7 +20,6 @@
 #include <deque>
 #include <vector>
 
-std::atomic<bool> g_ReceiverSettingsApplied{false};
 std::atomic<bool> g_ConnectCleanupPending{false};
 
 namespace {
@@ -47,17 +46,6 @@ uint8_t* imageBytes(FlashDataMap& image)
 QString driveGroup(int modelIndex)
 {
     return QStringLiteral("Drive%1").arg(modelIndex + 1);
-}
-
-// Item i of a Config.ini list as a decimal integer; false when it is missing or
-// not a number (a short "Adveanced" list means "no setting").
-bool listItem(const QStringList& list, int i, int* value)
-{
-    if (i < 0 || i >= list.size())
-        return false;
-    bool ok = false;
-    *value = list.at(i).trimmed().toInt(&ok);
-    return ok;
 }
 
 // The reads whose answers patch the working image, in the order they were asked
@@ -204,27 +192,11 @@ void handleBattery(const unsigned char* data, unsigned int length)
 void handleConnected()
 {
     UsbServer_SetBatteryOptimizeEnable(true);
-    const DeviceAllInfo current = CurrentDevice::copy();
-    const QByteArray path = current.path.toLatin1();
-    const QStringList advanced =
-        ConfigSettings::instance()->valueList(driveGroup(current.modelIndex), QStringLiteral("Adveanced"));
-    PostMsg* bus = PostMsg::GetInstance();
-
-    int lightMode = 0;
-    if (listItem(advanced, 1, &lightMode) && lightMode >= 1 && !current.direct && current.connectionType == 1) {
-        g_DongleRGB->mode = uint8_t(lightMode);
-        UsbFinderC_Set4KDongleRGB(path.constData(), g_DongleRGB);
-        if (g_DongleRGB->mode != 0)
-            bus->PostRGBValue(g_DongleRGB);
-    }
-    int longRange = -1;
-    if (listItem(advanced, 0, &longRange) && (longRange == 0 || longRange == 1)) {
-        UsbFinderC_SetLongRangeMode(path.constData(), longRange == 1);
-        bus->PostLongRangeMode(longRange == 1);
-    }
-    // Set before asking, so the answer cannot overtake them.
-    g_ConnectCleanupPending = true;
-    g_ReceiverSettingsApplied = true;
+    // The receiver keeps its light and long-range modes itself, and a connect
+    // comes at every wake of the mouse: writing the catalogue's defaults here
+    // would undo the person's choice each time. The full read asked for below
+    // reads the receiver's own modes and shows them instead.
+    g_ConnectCleanupPending = true;  // set before asking, so the answer cannot overtake it
     RequestFullRead();
 }
 
@@ -272,19 +244,16 @@ void handleFullRead(const unsigned char* data)
 
     PostMsg* bus = PostMsg::GetInstance();
     const QByteArray path = current.path.toLatin1();
-    if (!g_ReceiverSettingsApplied) {
-        if (!current.direct && current.connectionType == 1) {
-            UsbFinderC_Get4KDongleRGBValue(path.constData(), g_DongleRGB);
-            if (g_DongleRGB->mode != 0)
-                bus->PostRGBValue(g_DongleRGB);
-        }
-        quint8 longRange = kNoLongRangeAnswer;
-        UsbFinderC_GetLongRangeMode(path.constData(), &longRange);
-        // Off is reported too: the page may still show another receiver's mode.
-        if (longRange != kNoLongRangeAnswer)
-            bus->PostLongRangeMode(longRange != 0);
+    if (!current.direct && current.connectionType == 1) {
+        UsbFinderC_Get4KDongleRGBValue(path.constData(), g_DongleRGB);
+        if (g_DongleRGB->mode != 0)
+            bus->PostRGBValue(g_DongleRGB);
     }
-    g_ReceiverSettingsApplied = false;
+    quint8 longRange = kNoLongRangeAnswer;
+    UsbFinderC_GetLongRangeMode(path.constData(), &longRange);
+    // Off is reported too: the page may still show another receiver's mode.
+    if (longRange != kNoLongRangeAnswer)
+        bus->PostLongRangeMode(longRange != 0);
 
     const bool cleanup = g_ConnectCleanupPending.exchange(false);
     const QList<int> keep = cleanup ? macroKeyIndexes(current.modelIndex) : QList<int>();

@@ -6,10 +6,11 @@
 
 // The report callback given to UsbServerC_Start. The device library calls it on
 // its own thread for every report of the linked device: it keeps the working
-// image g_FlashData current, answers a connect with the model's receiver
-// settings, turns status changes into targeted reads, records the mouse
-// firmware version and hands copies of the image and single values to the
-// pages over the bus (blocking connections: it waits until they are applied).
+// image g_FlashData current, reads the receiver's own light and long-range
+// modes with every full read, turns status changes into targeted reads,
+// records the mouse firmware version and hands copies of the image and single
+// values to the pages over the bus (blocking connections: it waits until they
+// are applied).
 //
 // Reports shorter than a handler needs, and reports of other types, addresses
 // or lengths, are dropped.
@@ -44,7 +45,6 @@ void NoteWriteSentLocked();
 constexpr int kSentWritesWaitMs = 3000;
 bool WaitForSentWrites(int ms = kSentWritesWaitMs);
 
-// Set by the connected report: the next full read skips reading the receiver
-// light and long-range mode, and clears the key-event and macro records.
-extern std::atomic<bool> g_ReceiverSettingsApplied;
+// Set by the connected report: the next full read clears the key-event and
+// macro records.
 extern std::atomic<bool> g_ConnectCleanupPending;

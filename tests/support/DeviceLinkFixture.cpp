@@ -336,7 +336,6 @@ void DeviceLinkFixture::resetDeviceLinkState()
     g_MouseUpdateRequested = false;
     g_LastPassOnline = false;
     g_StatusRefreshRequested = false;
-    g_ReceiverSettingsApplied = false;
     g_ConnectCleanupPending = false;
     std::memset(g_DongleRGB, 0, sizeof *g_DongleRGB);
     std::memset(g_BatteryBuffer, 0, 4);

@@ -438,52 +438,63 @@ private slots:
         QCOMPARE(parsed(2), profile2);
     }
 
-    void receiverSettingsOnConnect_data()
+    void connectKeepsTheReceiverSettings_data()
     {
         QTest::addColumn<QString>("device");
-        QTest::addColumn<QStringList>("lightCalls");      // Set4KDongleRGB arguments (mode)
-        QTest::addColumn<QStringList>("longRangeCalls");  // SetLongRangeMode arguments (on)
+        QTest::addColumn<int>("lightMode");  // what the person chose on the receiver, 0: no light
+        QTest::addColumn<bool>("longRangeOn");
         QTest::addColumn<QStringList>("expectedSignals");
         // Catalogue "Adveanced": m7 "-1,-1", m8 "1,-1", m11 "0,2", m17 "2" (one item).
-        QTest::newRow("wired model, -1 everywhere") << "m7" << QStringList() << QStringList() << QStringList();
-        QTest::newRow("1K receiver, long range on") << "r8" << QStringList() << QStringList{"1"}
-                                                    << QStringList{"LongRangeMode"};
-        QTest::newRow("4K receiver, light 2, long range off")
-            << "r11" << QStringList{"2"} << QStringList{"0"} << QStringList{"RGBValue", "LongRangeMode"};
-        QTest::newRow("8K receiver, long range 2, list of one item")
-            << "r17" << QStringList() << QStringList() << QStringList();
+        // Each receiver holds the opposite of its catalogue value.
+        QTest::newRow("1K receiver, long range switched off")
+            << "r8" << 0 << false << QStringList{"LongRangeMode"};
+        QTest::newRow("4K receiver, light 3 and long range on")
+            << "r11" << 3 << true << QStringList{"RGBValue", "LongRangeMode"};
+        QTest::newRow("8K receiver, list of one item") << "r17" << 0 << true << QStringList{"LongRangeMode"};
+        QTest::newRow("cable: the receiver query gets no answer") << "m7" << 0 << false << QStringList();
     }
-    void receiverSettingsOnConnect()
+    // A connect comes at every wake of the mouse: it writes nothing to the
+    // receiver, and the full read it asks for shows the receiver's own modes.
+    void connectKeepsTheReceiverSettings()
     {
         QFETCH(QString, device);
-        QFETCH(QStringList, lightCalls);
-        QFETCH(QStringList, longRangeCalls);
+        QFETCH(int, lightMode);
+        QFETCH(bool, longRangeOn);
         QFETCH(QStringList, expectedSignals);
 
         QVERIFY(m_fixture.linkWithoutReports(device, mouseOf(device)));
-        const QString path = QString::fromLatin1(HidSimControl::path(device));
+        const QByteArray path = HidSimControl::path(device);
+        if (lightMode != 0) {
+            DongleRGB chosen{};
+            chosen.mode = uint8_t(lightMode);
+            QVERIFY(UsbFinderC_Set4KDongleRGB(path.constData(), &chosen));
+        }
+        if (device != "m7")
+            QVERIFY(UsbFinderC_SetLongRangeMode(path.constData(), longRangeOn));
+        std::memset(g_DongleRGB, 0, sizeof *g_DongleRGB);
         DeviceLinkFixture::clearCalls();
 
         QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(9), bytes({0, 0, 0, 0})));
-
-        QStringList light, longRange;
-        for (const QString& a : DeviceLinkFixture::callArguments("UsbFinderC_Set4KDongleRGB"))
-            light << a.section(", ", 1);
-        for (const QString& a : DeviceLinkFixture::callArguments("UsbFinderC_SetLongRangeMode")) {
-            QCOMPARE(a.section(", ", 0, 0), path);
-            longRange << a.section(", ", 1);
-        }
-        QCOMPARE(light, lightCalls);
-        QCOMPARE(longRange, longRangeCalls);
-        QCOMPARE(pages()->names(), expectedSignals);
-        if (expectedSignals.contains("RGBValue"))
-            QCOMPARE(pages()->last("RGBValue").args, QVariantList{2});
-        if (!longRangeCalls.isEmpty())
-            QCOMPARE(pages()->last("LongRangeMode").args, QVariantList{longRangeCalls.first() == "1"});
         QCOMPARE(DeviceLinkFixture::callArguments("UsbServer_SetBatteryOptimizeEnable"), QStringList{"1"});
         QCOMPARE(reads(), QStringList{"UsbServer_ReadAllFlashData"});
-        QVERIFY(g_ReceiverSettingsApplied);
         QVERIFY(g_ConnectCleanupPending);
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), flashOf(mouseOf(device))));
+
+        QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_SetLongRangeMode"), 0);
+        QStringList receiverSignals = pages()->names();
+        for (const char* page : {"UpDataLightUIButton", "UpDataLightLight", "UpDataLightSensor", "Form"})
+            receiverSignals.removeAll(page);
+        QCOMPARE(receiverSignals, expectedSignals);
+        if (expectedSignals.contains("RGBValue"))
+            QCOMPARE(pages()->last("RGBValue").args, QVariantList{lightMode});
+        if (expectedSignals.contains("LongRangeMode"))
+            QCOMPARE(pages()->last("LongRangeMode").args, QVariantList{longRangeOn});
+        if (device != "m7") {
+            quint8 held = 0x73;
+            QVERIFY(UsbFinderC_GetLongRangeMode(path.constData(), &held));
+            QCOMPARE(held != 0, longRangeOn);
+        }
     }
 
     void connectCleansButtonRecords_data()
@@ -534,14 +545,11 @@ private slots:
         std::memset(&storedRest.keyEvents, 0, FlashDataMap::kButtonRecordsSize);
         QCOMPARE(imageBytes(rest), imageBytes(storedRest));
 
-        // The cleaned image goes back to the mouse and to the pages; the receiver is not asked.
+        // The cleaned image goes back to the mouse and to the pages.
         QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 1);
-        QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_GetLongRangeMode"), 0);
-        QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_Get4KDongleRGBValue"), 0);
         QCOMPARE(pages()->last("UpDataLightSensor").image, imageBytes(image));
         QTRY_COMPARE(HidSimControl::configImage(mouseOf(device)), imageBytes(image));
         QVERIFY(!g_ConnectCleanupPending);
-        QVERIFY(!g_ReceiverSettingsApplied);
     }
 
     void fullReadWithoutConnectReadsTheReceiver_data()
