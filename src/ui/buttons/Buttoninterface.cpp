@@ -913,6 +913,11 @@ void Buttoninterface::SlotDeleteMacroButton(QString label)
 
 void Buttoninterface::SlotMouseIndex(int index)
 {
+    // A device is being opened: the page shows none of the lists left open on
+    // an earlier visit, only its button rows and the debounce frame.
+    closeList();
+    releaseSelectors();
+    releaseMarkers();
     if (index < 0 || index > 6)
         return;
     ui->widget->setStyleSheet(QStringLiteral("#widget{border:0px;background-position:center;"

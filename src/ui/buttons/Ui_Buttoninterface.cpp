@@ -132,7 +132,9 @@ QScrollArea* makeListArea(QWidget* parent, const char* name, int width, int heig
     area->setObjectName(QString::fromLatin1(name));
     fix(area, width, height);
     area->setFocusPolicy(Qt::NoFocus);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar only where the list is longer than its area: an empty track
+    // would stand between the rows and the pages beside them.
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
     // The viewport is painted with the window colour unless told otherwise;

@@ -134,6 +134,8 @@ private slots:
     void categoriesOpenTheirPage_data();
     void categoriesOpenTheirPage();
     void listButtonsTakeTheListStyle();
+    void reopeningShowsNoListLeftOpen();
+    void scrollBarsOnlyWhereAListScrolls();
 
     void selectionOpensTheCurrentFunction_data();
     void selectionOpensTheCurrentFunction();
@@ -638,6 +640,55 @@ void tst_ButtonPage::categoriesOpenTheirPage()
     QVERIFY(ui->button(category)->isChecked());
     QCOMPARE(sends(), 0);  // the writers call the library at once
     QCOMPARE(mouseImage(), before);
+}
+
+// Going back to the device list and opening the same mouse again shows the
+// page as opened afresh: its button rows and the debounce frame, no list.
+void tst_ButtonPage::reopeningShowsNoListLeftOpen()
+{
+    // The mouse's second button plays "volume down": choosing it opens the
+    // function list and the multimedia list beside it.
+    QVERIFY(link("r8", mapping(1, 5, 0) + keyRecord(1, 2, {{0, 2, 0x00EA}, {1, 2, 0x00EA}})));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    deliverMouseImage();
+    Ui_Buttoninterface* ui = m_page->form();
+    QTest::mouseClick(ui->RightKey, Qt::LeftButton);
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_2);
+    QCOMPARE(ui->stackedWidget_2->currentWidget(), ui->page_3);
+    QVERIFY(!ui->DebunceButton->isVisible());
+
+    // Back to the list; the list opens the same mouse again.
+    m_page->hide();
+    PostMsg::GetInstance()->PostMouseIndex(0);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    deliverMouseImage();
+
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page);
+    QCOMPARE(ui->stackedWidget_2->currentWidget(), ui->page_9);
+    QVERIFY(ui->DebunceButton->isVisible());
+    for (const char* selector : kSelectors)
+        QVERIFY2(!button(selector)->isChecked(), selector);
+    QCOMPARE(sends(), 0);
+}
+
+// An empty scroll bar track would stand between the button rows and the
+// pages beside them: a list shows one only when it is longer than its area.
+void tst_ButtonPage::scrollBarsOnlyWhereAListScrolls()
+{
+    QVERIFY(link("r8", mapping(1, 5, 0) + keyRecord(1, 2, {{0, 2, 0x00EA}, {1, 2, 0x00EA}})));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    deliverMouseImage();
+    Ui_Buttoninterface* ui = m_page->form();
+    QVERIFY(!ui->scrollArea_11->verticalScrollBar()->isVisible());
+
+    // Choosing a button and leaving its lists again brings no track back.
+    QTest::mouseClick(ui->RightKey, Qt::LeftButton);
+    QCOMPARE(ui->stackedWidget_2->currentWidget(), ui->page_3);
+    QTRY_VERIFY(ui->scrollArea_3->verticalScrollBar()->isVisible());  // the multimedia keys do not fit
+    QTest::mouseClick(m_page.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page);
+    QVERIFY(!ui->scrollArea_11->verticalScrollBar()->isVisible());
 }
 
 void tst_ButtonPage::listButtonsTakeTheListStyle()
