@@ -19,6 +19,7 @@
 #include "ui/buttons/ButtonKeyCodec.h"
 #include "ui/buttons/ConfigurationActions.h"
 #include "ui/buttons/Ui_Buttoninterface.h"
+#include "ui/common/ComboRowHighlight.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/home/LeftButtonOnly.h"
 #include "ui/macro/FireKey.h"
@@ -302,10 +303,9 @@ void Buttoninterface::applyStyleSheets()
                        "QComboBox:disabled{color: rgb(0, 0, 0);}")
             .arg(comboText, comboSelect, comboBack, f));
     auto* view = new QListView();
-    view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(%1);}"
-                                       "QListView::item:hover{background-color: rgb(%1);}")
-                            .arg(comboSelect));
+    view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(%1);}").arg(comboSelect));
     ui->ProjectChoose->setView(view);
+    ComboRowHighlight::attach(ui->ProjectChoose);
 
     const QString labelColour = colourText(QStringLiteral("LabelColor"));
     ui->label_3->setStyleSheet(QStringLiteral("QLabel{color: rgb(%1);}").arg(labelColour));

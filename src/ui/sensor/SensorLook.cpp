@@ -1,5 +1,6 @@
 #include "ui/sensor/SensorLook.h"
 
+#include "ui/common/ComboRowHighlight.h"
 #include "ui/common/StyleHelper.h"
 
 #include <QComboBox>
@@ -32,8 +33,9 @@ QString SensorLook::comboBoxSheet(const QString& folder)
                           "QComboBox QAbstractItemView{outline:0px;%1"
                           "border-image:url(%2ComboboxTextBack.png);}"
                           "QComboBox QAbstractItemView::item{height:25px;}"
-                          "QComboBox QAbstractItemView::item:selected,"
-                          "QComboBox QAbstractItemView::item:hover{%4}")
+                          // One row coloured: the selected one, which
+                          // follows the pointer (ComboRowHighlight).
+                          "QComboBox QAbstractItemView::item:selected{%4}")
         .arg(rule(QStringLiteral("color"), text), folder, rule(QStringLiteral("background"), back),
              rule(QStringLiteral("background-color"), select));
 }
@@ -53,6 +55,7 @@ void SensorLook::styleComboBox(QComboBox* box, const QString& folder, int maxVis
                        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}"
                        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}"));
     box->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ComboRowHighlight::attach(box);
 }
 
 QString SensorLook::sliderSheet(const QString& folder)

@@ -13,11 +13,12 @@ class SensorLook
 {
 public:
     // Drop-down: text colour "ComboxTextColor", arrow and list pictures of the
-    // folder, drop-down button "ComboxBackGroundColor", selected and hovered rows
-    // "ComboxSelectColor".
+    // folder, drop-down button "ComboxBackGroundColor", the selected row
+    // "ComboxSelectColor" (give the box a ComboRowHighlight).
     static QString comboBoxSheet(const QString& folder);
     // The sheet above plus a list view of the box's own (whose rows the sheet
-    // can colour), showing at most maxVisible rows when maxVisible > 0.
+    // can colour), showing at most maxVisible rows when maxVisible > 0; the
+    // highlighted row follows the pointer.
     static void styleComboBox(QComboBox* box, const QString& folder, int maxVisible = 0);
 
     // Horizontal slider: a 5-pixel groove in the dark border colour, the

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "core/PostMsg.h"
 #include "device/DeviceWriters.h"
+#include "ui/common/ComboRowHighlight.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/sensor/MyConmboBox.h"
 #include "ui/sensor/SensorLook.h"
@@ -40,6 +41,7 @@ StopCloseTime::StopCloseTime(QWidget* parent)
     // The default list view: the sheet colours its rows.
     m_pictureFolder = StyleHelper::pictureFolder(QStringLiteral("Picture/Light"));
     m_box->setStyleSheet(SensorLook::comboBoxSheet(m_pictureFolder));
+    ComboRowHighlight::attach(m_box);
 }
 
 StopCloseTime::~StopCloseTime() = default;

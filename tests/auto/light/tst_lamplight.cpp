@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
 #include "core/AppPaths.h"
+#include "core/ConfigSettings.h"
 #include "core/PostMsg.h"
 #include "ui/light/LampLight.h"
 #include "ui/sensor/MyConmboBox.h"
@@ -25,6 +26,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -90,6 +92,8 @@ private slots:
     void modeLaysOutThePage_data();
     void modeLaysOutThePage();
     void modeListScrollsToTheSixthMode();
+    void modeListHighlightsOneRow_data();
+    void modeListHighlightsOneRow();
     void fillShowsWithoutWriting_data();
     void fillShowsWithoutWriting();
     void resetShowsDefaults_data();
@@ -363,6 +367,62 @@ void tst_LampLight::modeListScrollsToTheSixthMode()
     // Five rows at a time, and a scroll bar that shows there is a sixth.
     QVERIFY(list->viewport()->height() < 6 * list->sizeHintForRow(0));
     QVERIFY(list->verticalScrollBar()->isVisible());
+    box->hidePopup();
+}
+
+void tst_LampLight::modeListHighlightsOneRow_data()
+{
+    QTest::addColumn<int>("pointerRow");  // where the pointer rests; -1: beside the list
+    QTest::addColumn<bool>("wheel");      // a wheel step down turned there
+    QTest::newRow("pointer on a row") << 4 << false;
+    QTest::newRow("pointer gone beside the list") << -1 << false;
+    QTest::newRow("wheel turned under the pointer") << 3 << true;
+}
+
+// One row of the open list is highlighted: the one under the pointer, or the
+// current one while the pointer is elsewhere.
+void tst_LampLight::modeListHighlightsOneRow()
+{
+    QFETCH(int, pointerRow);
+    QFETCH(bool, wheel);
+    QColor select;
+    QVERIFY(ConfigSettings::instance()->colour("ComboxSelectColor", &select));
+    makePage();
+    auto* box = child<MyConmboBox>("LightMod");
+    box->setCurrentIndex(1);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QWidget* viewport = list->viewport();
+    auto rowCentre = [&](int row) { return list->visualRect(box->model()->index(row, 0)).center(); };
+
+    // The pointer comes in over the list and passes the third mode first.
+    QTest::mouseMove(viewport, rowCentre(2));
+    const QPoint rest = pointerRow < 0 ? QPoint() : rowCentre(pointerRow);
+    if (pointerRow < 0)
+        QTest::mouseMove(m_page.get(), QPoint(m_page->width() - 20, m_page->height() - 20));
+    else
+        QTest::mouseMove(viewport, rest);
+    if (wheel) {
+        QWheelEvent step(rest, viewport->mapToGlobal(rest), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &step);
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+    }
+    QCoreApplication::processEvents();
+
+    // The row now under the resting pointer (the wheel moved the rows under it).
+    const int expected = pointerRow < 0 ? box->currentIndex() : list->indexAt(rest).row();
+    QVERIFY(expected >= 0);
+    const QImage shot = viewport->grab().toImage();
+    QList<int> highlighted;
+    for (int row = 0; row < box->count(); ++row) {
+        const QRect r = list->visualRect(box->model()->index(row, 0));
+        if (viewport->rect().contains(r.center()) && QColor(shot.pixel(r.right() - 3, r.center().y())) == select)
+            highlighted << row;
+    }
+    QCOMPARE(highlighted, QList<int>{expected});
     box->hidePopup();
 }
 
