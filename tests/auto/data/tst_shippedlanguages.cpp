@@ -23,6 +23,8 @@ private slots:
     void traditionalChineseIsWrittenInTraditionalCharacters();
     void textsStandInTheirPlaces_data();
     void textsStandInTheirPlaces();
+    void oneConceptOneTerm_data();
+    void oneConceptOneTerm();
 };
 
 void tst_ShippedLanguages::initTestCase()
@@ -190,6 +192,52 @@ void tst_ShippedLanguages::textsStandInTheirPlaces()
         QCOMPARE(names, expected.value(section));
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+}
+
+void tst_ShippedLanguages::oneConceptOneTerm_data()
+{
+    // Places that name one thing, as "Section/name". "same": the texts are equal;
+    // "within": the first text, its last two letters left out for the endings
+    // of inflected languages, stands inside each of the others.
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("speed of a light effect") << QStringList{"Light/label_3", "Sensor/label_14", "ScreenInfo/Speed"}
+                                             << true;
+    QTest::newRow("brightness") << QStringList{"Light/label_2", "Sensor/label_15", "ScreenInfo/Bri"} << true;
+    QTest::newRow("breathing") << QStringList{"Light/LightMod2", "Sensor/Model2", "ScreenInfo/LightMod2"} << true;
+    QTest::newRow("steady light") << QStringList{"Sensor/Model1", "Light/LightMod3", "ScreenInfo/LightMod3"}
+                                  << false;
+    QTest::newRow("DPI light") << QStringList{"Sensor/label_4", "Buttoninterface/VolumeUp_5"} << false;
+    QTest::newRow("custom colour") << QStringList{"Light/LightMod6", "Light/label_6"} << false;
+    QTest::newRow("debounce time") << QStringList{"Buttoninterface/checkBox", "LessThree/label"} << false;
+}
+
+// A person who reads "speed" under two names takes them for two settings.
+void tst_ShippedLanguages::oneConceptOneTerm()
+{
+    QFETCH(QStringList, places);
+    QFETCH(bool, same);
+    auto textAt = [](const QString& place, int language) {
+        const QString section = place.section('/', 0, 0);
+        for (int s = 0; s < kLanguageSectionCount; ++s) {
+            const auto id = LanguageSection(s);
+            if (LanguageTables::sectionName(id) == section)
+                return LanguageTables::text(id, language, LanguageTables::textNames(id).indexOf(place.section('/', 1)));
+        }
+        return QString();
+    };
+    for (int language = 0; language < kLanguageCount; ++language) {
+        const QString first = textAt(places.first(), language);
+        QVERIFY2(!first.isEmpty(), qPrintable(places.first()));
+        const QString term = first.size() > 4 ? first.left(first.size() - 2) : first;
+        for (const QString& place : places.mid(1)) {
+            const QString other = textAt(place, language);
+            const bool agrees = same ? other == first : other.contains(term, Qt::CaseInsensitive);
+            QVERIFY2(agrees, qPrintable(QString("language %1: \"%2\" (%3) and \"%4\" (%5)")
+                                            .arg(language)
+                                            .arg(first, places.first(), other, place)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ShippedLanguages)
