@@ -614,6 +614,10 @@ def anchors(m):
     ly = front + (split - front) * 0.45
     a = {'L': (edge_x(body, ly, -1) * 0.5 - 2, ly), 'R': (edge_x(body, ly, 1) * 0.5 + 2, ly), 'M': (wx, wy)}
     sides = side_buttons(m, body)
+    if m['grid']:
+        # forward and back: the two front buttons of the outer column, one
+        # behind the other, so that their callouts leave the flank apart
+        sides.sort(key=lambda b: (b[2][0] - edge_x(body, b[2][1], -1) > 15, b[2][1]))
     if len(sides) >= 2:
         a['F'] = sides[0][2]
         a['B'] = sides[1][2]
@@ -860,53 +864,44 @@ def card_unknown():
 # ---------------------------------------------------------------------------
 # Button page pictures (432 x 356) with the marker spots of each layout
 
-MARKER_LAYOUTS = {
-    0: [(138, 55), (258, 55), (198, 55), (100, 115), (100, 165), (290, 130)],
-    4: [(160, 190), (60, 150), (112, 150), (257, 178), (285, 150), (290, 230)],
-    5: [(160, 180), (80, 130), (115, 150), (244, 180), (282, 150), (290, 240)],
-    6: [(150, 180), (80, 130), (110, 145), (262, 170), (301, 140), (290, 240)],
-    7: [(150, 180), (80, 130), (110, 145), (262, 170), (301, 140), (290, 240)],
-    8: [(80, 135), (150, 165), (117, 143), (258, 170), (295, 145), (290, 230)],
-    9: [(80, 135), (150, 165), (117, 143), (258, 170), (295, 145), (290, 230)],
-}
+# Where the page puts its six numbered markers, for every model: the main
+# buttons and the wheel along the top, the side buttons on the left, the DPI
+# button on the right. Each model is drawn upright below them, so that every
+# marker sits beside its button and no two leader lines cross.
+MARKER_SPOTS = [(138, 55), (258, 55), (198, 55), (100, 115), (100, 165), (290, 130)]
 MARKER = 38
 ANCHOR_ORDER = ['L', 'R', 'M', 'F', 'B', 'D']
 
 
 def place_model(m, marks, W, H, margin=12):
-    """Scale, turn and place the model so that its buttons lie near their
+    """Scale and place the upright model so that its buttons lie near their
     markers while the drawing stays large, whole and near the middle."""
     an = anchors(m)
     src = [an[k] for k in ANCHOR_ORDER]
     body = outline(m)[::4]
     best = None
     for s in (1.26, 1.34, 1.42):
-        for deg in range(0, 360, 3):
-            t = math.radians(deg)
-            c, si = math.cos(t), math.sin(t)
-            rot = [(x * s * c - y * s * si, x * s * si + y * s * c) for x, y in src]
-            rb = [(x * s * c - y * s * si, x * s * si + y * s * c) for x, y in body]
-            minx = min(p[0] for p in rb)
-            maxx = max(p[0] for p in rb)
-            miny = min(p[1] for p in rb)
-            maxy = max(p[1] for p in rb)
-            for ox in range(int(margin - minx), int(W - margin - maxx) + 1, 6):
-                for oy in range(int(margin - miny), int(H - margin - maxy) + 1, 6):
-                    cost = sum((x + ox - u) ** 2 + (y + oy - v) ** 2 for (x, y), (u, v) in zip(rot, marks))
-                    # stay near the middle of the picture
-                    cost += 6 * ((ox - W / 2.0) ** 2 + (oy - H / 2.0) ** 2)
-                    cost -= 4000 * s
-                    if best is None or cost < best[0]:
-                        best = (cost, s, t, ox, oy)
-    _, s, t, ox, oy = best
-    c, si = math.cos(t), math.sin(t)
-    return lambda x, y: (ox + x * s * c - y * s * si, oy + x * s * si + y * s * c)
+        rb = [(x * s, y * s) for x, y in body]
+        minx = min(p[0] for p in rb)
+        maxx = max(p[0] for p in rb)
+        miny = min(p[1] for p in rb)
+        maxy = max(p[1] for p in rb)
+        for ox in range(int(margin - minx), int(W - margin - maxx) + 1, 6):
+            for oy in range(int(margin - miny), int(H - margin - maxy) + 1, 6):
+                cost = sum((x * s + ox - u) ** 2 + (y * s + oy - v) ** 2 for (x, y), (u, v) in zip(src, marks))
+                # stay near the middle of the picture
+                cost += 6 * ((ox - W / 2.0) ** 2 + (oy - H / 2.0) ** 2)
+                cost -= 4000 * s
+                if best is None or cost < best[0]:
+                    best = (cost, s, ox, oy)
+    _, s, ox, oy = best
+    return lambda x, y: (ox + x * s, oy + y * s)
 
 
-def button_page_picture(m, number):
+def button_page_picture(m):
     W, H = 432, 356
     d = Doc(W, H)
-    marks = [(x + MARKER / 2.0, y + MARKER / 2.0) for x, y in MARKER_LAYOUTS[number]]
+    marks = [(x + MARKER / 2.0, y + MARKER / 2.0) for x, y in MARKER_SPOTS]
     an = anchors(m)
     tf2 = place_model(m, marks, W, H)
     pts = [tf2(x, y) for x, y in outline(m)]
@@ -1348,7 +1343,7 @@ def folder_buttoninterface():
     F = 'Buttoninterface'
     for n in (0, 4, 5, 6, 7, 8, 9):
         m = generic_model() if n == 0 else MODELS[n]
-        put(F, 'mouse%d' % n, 432, 356, button_page_picture(m, n))
+        put(F, 'mouse%d' % n, 432, 356, button_page_picture(m))
     put(F, 'NumberOrigin', MARKER, MARKER, marker('normal'))
     put(F, 'NumberHover', MARKER, MARKER, marker('hover'))
     put(F, 'NumberClick', MARKER, MARKER, marker('pressed'))

@@ -57,16 +57,11 @@ namespace {
 
 using Table = ButtonFunctionTable;
 
-// Marker positions on each model picture (Number1 .. Number6) and the picture's number.
-const QPoint kMarkerPositions[7][6] = {
-    {{138, 55}, {258, 55}, {198, 55}, {100, 115}, {100, 165}, {290, 130}},
-    {{160, 190}, {60, 150}, {112, 150}, {257, 178}, {285, 150}, {290, 230}},
-    {{160, 180}, {80, 130}, {115, 150}, {244, 180}, {282, 150}, {290, 240}},
-    {{150, 180}, {80, 130}, {110, 145}, {262, 170}, {301, 140}, {290, 240}},
-    {{150, 180}, {80, 130}, {110, 145}, {262, 170}, {301, 140}, {290, 240}},
-    {{80, 135}, {150, 165}, {117, 143}, {258, 170}, {295, 145}, {290, 230}},
-    {{80, 135}, {150, 165}, {117, 143}, {258, 170}, {295, 145}, {290, 230}},
-};
+// Marker positions (Number1 .. Number6), the same on every model picture: each
+// picture draws its model upright with the buttons beside these spots (main
+// buttons and wheel along the top, side buttons left, DPI button right), so
+// that no two leader lines cross. Then the picture's number per model group.
+const QPoint kMarkerPositions[6] = {{138, 55}, {258, 55}, {198, 55}, {100, 115}, {100, 165}, {290, 130}};
 const int kPictureNumbers[7] = {0, 4, 5, 6, 7, 8, 9};
 
 const char* const kFunctionGroup[] = {
@@ -925,7 +920,7 @@ void Buttoninterface::SlotMouseIndex(int index)
                                   .arg(m_pictureFolder)
                                   .arg(kPictureNumbers[index]));
     for (int i = 0; i < 6; ++i)
-        ui->button(QStringLiteral("Number%1").arg(i + 1))->move(kMarkerPositions[index][i]);
+        ui->button(QStringLiteral("Number%1").arg(i + 1))->move(kMarkerPositions[i]);
 }
 
 void Buttoninterface::SlotAllLanguage(int language)

@@ -537,9 +537,10 @@ void tst_ButtonPage::modelPicture_data()
     QTest::addColumn<QPoint>("sixth");
 
     QTest::newRow("wired entry model") << 0 << 0 << QPoint(138, 55) << QPoint(290, 130);
-    QTest::newRow("group 1") << 1 << 4 << QPoint(160, 190) << QPoint(290, 230);
-    QTest::newRow("group 4 shares group 3's layout") << 4 << 7 << QPoint(150, 180) << QPoint(290, 240);
-    QTest::newRow("group 6") << 6 << 9 << QPoint(80, 135) << QPoint(290, 230);
+    // Every picture draws its model upright beside the same marker spots.
+    QTest::newRow("group 1") << 1 << 4 << QPoint(138, 55) << QPoint(290, 130);
+    QTest::newRow("group 4") << 4 << 7 << QPoint(138, 55) << QPoint(290, 130);
+    QTest::newRow("group 6") << 6 << 9 << QPoint(138, 55) << QPoint(290, 130);
     QTest::newRow("outside the groups") << 7 << -1 << QPoint(138, 55) << QPoint(290, 130);
 }
 
