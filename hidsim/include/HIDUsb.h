@@ -18,6 +18,16 @@
 //   costs one interval; a whole 6912-byte read costs 108. HIDSIM_TIME_SCALE (else
 //   DESKLINK_TIME_SCALE, else 1) scales every library duration, 0 makes them
 //   immediate; the order of requests is kept at every scale.
+// - Profiles: a switch of the mouse's profile (at the mouse, or by another process
+//   on the simulator folder) takes effect at once and is told to the open link as
+//   it happens (report 14 with the new profile, then report 10 with bit 2), before
+//   the answer to any request made after it. A transfer already under way then
+//   finishes on the profile it began on: a whole-image write lands in that
+//   profile and a whole read answers with that profile's bytes; every request
+//   that begins after the switch works on the new profile. So a program that
+//   sends an image read from the profile it was last told of can still land it
+//   in another profile only when the switch comes between its last report and
+//   the start of the transfer.
 //
 // Identifiers
 // - Vendor id "3A7C"; product ids: mouse on its cable "0A01"/"0A02", receivers

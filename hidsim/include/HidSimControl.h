@@ -3,9 +3,11 @@
 // Controls of the simulated devices, for tests (in-process) and for the
 // command-line tool hidsimctl. Every action changes the simulator folder
 // (HIDSIM_DIR, default "$HOME/.hidsim": scenario.json and flash/<mouse>.bin), so
-// a program running on the same folder sees it within about 100 ms and answers
-// it as the devices would: device-change calls for plugs, report 9 when a
-// linked mouse comes back, report 10 for button presses and battery changes.
+// a program running on the same folder sees it as soon as the file is written
+// (it watches the folder; where it cannot, within about 100 ms, and always before
+// it serves a request made after the change) and answers it as the devices would:
+// device-change calls for plugs, report 9 when a linked mouse comes back, report
+// 10 for button presses and battery changes, reports 14 and 10 for a profile switch.
 //
 // Scenario file (JSON): {"vendorId": "3A7C", "mice": [...], "receivers": [...]}
 //   mouse:    id, cid, mid, usbPid ("0A01"), receiverKind (0 wired model, 1, 2, 4, 8),
@@ -81,7 +83,8 @@ public:
     static QByteArray flash(const QString& mouseId, int profile = -1);
     static int currentProfile(const QString& mouseId);
     // Switches the mouse to profile 0..3 from the mouse itself; a linked mouse
-    // then reports the new profile and asks for a full refresh.
+    // then reports the new profile and asks for a full refresh. A transfer
+    // under way finishes on the profile it began on (see HIDUsb.h).
     static bool switchProfile(const QString& mouseId, int profile, QString* error = nullptr);
 
     // ---- Faults and traffic ----

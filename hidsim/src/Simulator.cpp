@@ -2,12 +2,17 @@
 
 #include "FlashLayout.h"
 
+#include <QFile>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +100,7 @@ Simulator::Simulator()
     setWorld(w);
     m_nextPoll = Clock::now();
     m_engine = std::thread([this] { engineLoop(); });
+    startWatching();
     std::atexit(&Simulator::atExit);
 }
 
@@ -121,9 +127,44 @@ void Simulator::shutdown()
             m_engine.detach();
         }
     }
+    m_watchStop = true;
+    if (m_watcher.joinable())
+        m_watcher.join();
     m_reports.shutdown(100);
     m_changes.shutdown(100);
     m_progress.shutdown(100);
+}
+
+// A change another process makes to the folder (hidsimctl switching a mouse's
+// profile, pressing its buttons, pulling a receiver) takes effect at once: the
+// folder is read again as soon as the kernel says a file in it was written,
+// and the 100 ms poll is only what is left when it cannot watch.
+void Simulator::startWatching()
+{
+    if (!m_store.onDisk())
+        return;
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QByteArray dir = QFile::encodeName(m_store.directory());
+    if (::inotify_add_watch(fd, dir.constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        ::close(fd);
+        return;
+    }
+    m_watcher = std::thread([this, fd] {
+        while (!m_watchStop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char events[4096];
+            while (::read(fd, events, sizeof events) > 0) {
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nextPoll = Clock::now();
+            m_wake.notify_all();
+        }
+        ::close(fd);
+    });
 }
 
 // ---------------------------------------------------------------- engine
@@ -660,13 +701,17 @@ const World::Mouse* Simulator::linkedMouse() const
     return e ? mouseBehind(*e) : nullptr;
 }
 
-void Simulator::linkRequest(int reports, bool needsMouse, std::function<void()> done, bool outlivesLink)
+Simulator::Clock::time_point Simulator::linkRequest(int reports, bool needsMouse, std::function<void()> done,
+                                                    bool outlivesLink)
 {
+    // A change another process made to the devices (a profile switch at the
+    // mouse, say) is told before this request is served, not at the next poll.
+    pollWorldFile();
     if (!m_link.open)
-        return;
+        return Clock::time_point::max();
     const Endpoint* e = endpoint(m_link.path);
     if (!e || (needsMouse && !endpointOnline(*e)) || (!needsMouse && !e->receiver))
-        return;
+        return Clock::time_point::max();
     const Clock::time_point start = std::max(Clock::now(), m_link.busyUntil);
     const Clock::time_point end =
         start + scaled(double(reports) * intervalUs(*e)) + std::chrono::microseconds(m_extraLatencyUs);
@@ -676,6 +721,25 @@ void Simulator::linkRequest(int reports, bool needsMouse, std::function<void()> 
         if (outlivesLink || (m_link.open && m_link.generation == generation))
             done();
     });
+    return start;
+}
+
+void Simulator::noteProfileAtStart(const QString& mouseId, Clock::time_point start, std::shared_ptr<int> profile)
+{
+    if (start == Clock::time_point::max())
+        return;
+    auto take = [this, mouseId, profile] {
+        m_store.lock();
+        *profile = loadFlash(mouseId).currentProfile;
+        m_store.unlock();
+    };
+    if (start <= Clock::now()) {
+        // What ended before it (a switch asked over the link) comes first.
+        runDueTimers();
+        take();
+    } else {
+        scheduleAt(start, take);
+    }
 }
 
 void Simulator::postReport(int type, int address, const QByteArray& data)
@@ -713,17 +777,25 @@ void Simulator::postConnected()
 void Simulator::read(Read what)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto flashBytes = [this](int address, int length) {
+    auto flashBytes = [this](int address, int length, int profile = -1) {
         const World::Mouse* m = linkedMouse();
         if (!m)
             return;
         const SimStore::MouseFlash f = loadFlash(m->id);
-        postReport(kFlashRead, address, f.profiles[f.currentProfile].mid(address, length));
+        const int from = profile >= 0 ? profile : f.currentProfile;
+        postReport(kFlashRead, address, f.profiles[from].mid(address, length));
     };
     switch (what) {
-    case Read::AllFlash:
-        linkRequest(kFlashReports, true, [flashBytes] { flashBytes(0, FlashLayout::kFlashSize); });
+    case Read::AllFlash: {
+        // The whole read takes 108 reports: it answers from the profile it began on.
+        auto began = std::make_shared<int>(-1);
+        const Clock::time_point start = linkRequest(kFlashReports, true, [flashBytes, began] {
+            flashBytes(0, FlashLayout::kFlashSize, *began);
+        });
+        if (const World::Mouse* m = linkedMouse())
+            noteProfileAtStart(m->id, start, began);
         break;
+    }
     case Read::ReportRate:
         linkRequest(1, true, [flashBytes] { flashBytes(FlashLayout::kReportRateAddress, 1); });
         break;
@@ -786,8 +858,11 @@ bool Simulator::writeImage(const FlashDataMap* image)
     // Once sent, the image reaches the mouse even when the link is restarted (the
     // device thread does so for each new pass) or closed meanwhile; only a mouse
     // that is gone by the end of the transfer misses it.
+    // A switch of profile during the transfer takes effect after it: the image
+    // lands in the profile that was current when the transfer began.
     const std::string path = m_link.path;
-    linkRequest(kFlashReports, true, [this, path, flash] {
+    auto began = std::make_shared<int>(-1);
+    const Clock::time_point start = linkRequest(kFlashReports, true, [this, path, flash, began] {
         const Endpoint* e = endpoint(path);
         const World::Mouse* m = e ? mouseBehind(*e) : nullptr;
         if (!m)
@@ -795,10 +870,13 @@ bool Simulator::writeImage(const FlashDataMap* image)
         const QString id = m->id;
         m_store.lock();
         SimStore::MouseFlash f = loadFlash(id);
-        f.profiles[f.currentProfile] = flash;
+        const int profile = *began >= 0 ? *began : f.currentProfile;
+        f.profiles[profile] = flash;
         saveFlash(id, f);
         m_store.unlock();
     }, true);
+    if (const World::Mouse* m = linkedMouse())
+        noteProfileAtStart(m->id, start, began);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -186,7 +187,12 @@ private:
     const World::Mouse* linkedMouse() const;
     // Serves a request on the link after its transfer time. done runs only while
     // the same link is open, unless the request outlives the link (data sent).
-    void linkRequest(int reports, bool needsMouse, std::function<void()> done, bool outlivesLink = false);
+    // Returns when the transfer begins (max() when it is not served).
+    Clock::time_point linkRequest(int reports, bool needsMouse, std::function<void()> done,
+                                  bool outlivesLink = false);
+    // Puts into `profile` the mouse's current profile at the moment a transfer
+    // beginning at `start` begins (it stays -1 until then).
+    void noteProfileAtStart(const QString& mouseId, Clock::time_point start, std::shared_ptr<int> profile);
     void postReport(int type, int address, const QByteArray& data);
     void postConnected();
     void beginRestart(const QString& mouseId);
@@ -222,6 +228,10 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_engineDone;
     std::thread m_engine;
+    // Wakes the engine when a file of the simulator folder is written.
+    void startWatching();
+    std::thread m_watcher;
+    std::atomic<bool> m_watchStop{false};
     bool m_stopping = false;
     bool m_engineFinished = false;
     std::multimap<Clock::time_point, std::function<void()>> m_timers;

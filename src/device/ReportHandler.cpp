@@ -62,6 +62,7 @@ struct AskedRead
     std::vector<uint8_t> held;
     bool changedAtMouse;  // asked because the mouse reported a change of its own
     quint64 ticket = 0;   // a wait for the sent writes waits for this answer
+    quint64 profileSwitches = 0;  // s_profileSwitches when it was asked
 };
 
 std::deque<AskedRead> s_askedReads;  // guarded by g_FlashDataMutex
@@ -76,6 +77,13 @@ bool s_sentBeforeAnswers = false;  // guarded by g_FlashDataMutex
 // before the read was reported before it, one served after it is reported after
 // it. Without one, the image takes the first profile reported after its read.
 int s_reportedProfile = -1;  // guarded by g_FlashDataMutex
+
+// Switches from one known profile to another reported so far. A whole read
+// asked before the last of them may answer with either profile's image (the
+// mouse finishes a transfer on the profile it began on, and may have begun it
+// before or after the switch): its answer is not taken. Guarded by
+// g_FlashDataMutex.
+quint64 s_profileSwitches = 0;
 
 // Writes sent over the link, and how many of them the mouse is known to have
 // taken (a read asked after them was answered). Guarded by g_FlashDataMutex.
@@ -103,9 +111,9 @@ std::vector<uint8_t> imagePart(ImagePart part)
 
 // Asks for a read and notes it. The caller holds g_FlashDataMutex, so that no
 // send of the image can come between the note and the request.
-void askForLocked(ImagePart part, void (*read)(), bool changedAtMouse = false)
+void askForLocked(ImagePart part, void (*read)(), bool changedAtMouse = false, quint64 ticket = 0)
 {
-    s_askedReads.push_back({part, imagePart(part), changedAtMouse});
+    s_askedReads.push_back({part, imagePart(part), changedAtMouse, ticket, s_profileSwitches});
     read();
 }
 
@@ -145,7 +153,8 @@ bool answerIsCurrentLocked(ImagePart part)
     if (asked == s_askedReads.end())
         return true;
     s_answeredTicket = std::max(s_answeredTicket, asked->ticket);
-    const bool current = asked->held == imagePart(part);
+    const bool current = asked->held == imagePart(part)
+        && (part != ImagePart::Whole || asked->profileSwitches == s_profileSwitches);
     s_askedReads.erase(s_askedReads.begin(), asked + 1);
     return current;
 }
@@ -221,6 +230,7 @@ void handleFullRead(const unsigned char* data)
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         // Read before a change that went to the mouse since: ask again, or the
         // change would be undone here and, by the send below, in the mouse.
+        // Likewise when the mouse switched profile while it was read.
         if (!answerIsCurrentLocked(ImagePart::Whole)) {
             askForLocked(ImagePart::Whole, UsbServer_ReadAllFlashData);
             return;
@@ -327,6 +337,8 @@ void handleFlashRead(int address, const unsigned char* data, unsigned int length
 void handleProfile(int profile)
 {
     AnnotatedMutexLocker lock(g_FlashDataMutex);
+    if (s_reportedProfile >= 0 && profile != s_reportedProfile)
+        ++s_profileSwitches;
     s_reportedProfile = profile;
     if (!WorkingImage::isCurrentLocked())
         return;
@@ -431,7 +443,13 @@ void RereadChangedStatus()
 
 void RequestFullRead()
 {
-    askFor(ImagePart::Whole, UsbServer_ReadAllFlashData);
+    AnnotatedMutexLocker lock(g_FlashDataMutex);
+    // The profile is asked first when it is not known (the link was just
+    // started): its answer comes before the image's, so the image is known to
+    // be of that profile unless a switch is reported in between.
+    if (s_reportedProfile < 0)
+        UsbServer_ReadConfig();
+    askForLocked(ImagePart::Whole, UsbServer_ReadAllFlashData);
 }
 
 void ForgetRequestedReads()
@@ -471,8 +489,7 @@ bool WaitForSentWrites(int ms)
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         ticket = ++s_lastTicket;
-        s_askedReads.push_back({ImagePart::ReportRate, imagePart(ImagePart::ReportRate), false, ticket});
-        UsbServer_ReadReportRate();
+        askForLocked(ImagePart::ReportRate, UsbServer_ReadReportRate, false, ticket);
     }
     const bool answered = Timing::pumpUntil(
         [ticket] {

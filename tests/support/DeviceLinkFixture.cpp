@@ -179,6 +179,13 @@ bool DeviceLinkFixture::openDevice(const QString& simId, bool waitForRead)
     return QTest::qWaitFor([&] { return m_pages->count("Form") > forms && WorkingImage::isCurrent(); }, 30000);
 }
 
+bool DeviceLinkFixture::readAnswersIn() const
+{
+    const QStringList names = m_pages->names();
+    const int form = names.lastIndexOf("Form");
+    return form >= 0 && names.lastIndexOf("UpDataConfigUI") > form;
+}
+
 bool DeviceLinkFixture::linkWithoutReports(const QString& listedId, const QString& mouseId)
 {
     const QString simId = mouseId.isEmpty() ? listedId : mouseId;

@@ -48,6 +48,10 @@ public:
     QString appDir() const;
 
     DeviceLinkPageRecorder* pages() const { return m_pages.get(); }
+    // True once the reads that follow the last full read reaching the pages are
+    // answered (the profile is the last of them). The profile asked before a
+    // full read does not count.
+    bool readAnswersIn() const;
 
     // Creates the device thread object (g_Worker) as the button page does.
     Worker* createWorker();

@@ -49,7 +49,7 @@ private slots:
     {
         QVERIFY(m_fixture.openDevice("m7"));
         QTRY_VERIFY(!g_Worker->passActive());
-        QTRY_VERIFY(m_fixture.pages()->count("UpDataConfigUI") > 0);
+        QTRY_VERIFY(m_fixture.readAnswersIn());
 
         // The pages read the working image while they apply a copy, as real ones do.
         std::atomic<int> offGui{0};

@@ -37,6 +37,15 @@ QByteArray flashOf(const QString& simId)
     return HidSimControl::flash(simId);
 }
 
+// The image one profile of mouse m8 holds, as the program parses it.
+QByteArray m8Profile(int profile)
+{
+    const QByteArray flash = HidSimControl::flash("m8", profile);
+    FlashDataMap image{};
+    ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image);
+    return imageBytes(image);
+}
+
 // Key events and a macro on every button, so that a clean-up shows.
 FlashDataMap withButtonRecords(FlashDataMap image)
 {
@@ -379,6 +388,70 @@ private slots:
         QVERIFY(!WorkingImage::isCurrent());
     }
 
+    // Switches at the mouse while the device thread reads the image again after
+    // an earlier switch, with the device thread and the report callback linked
+    // to the virtual mouse. The image the pages show and writes go from is the
+    // one of the profile the mouse is on; a write afterwards changes that
+    // profile only, every other profile stays byte for byte.
+    void profileSwitchesWhileReading_data()
+    {
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<bool>("duringTheRead");  // the later ones come once the re-read is asked
+        QTest::newRow("switch during the re-read") << QList<int>{2, 1} << true;
+        QTest::newRow("two switches 50 ms apart") << QList<int>{2, 1} << false;
+        QTest::newRow("three switches 50 ms apart") << QList<int>{2, 1, 3} << false;
+    }
+    void profileSwitchesWhileReading()
+    {
+        QFETCH(QList<int>, switches);
+        QFETCH(bool, duringTheRead);
+        // Every profile different: the stage count, rate and light differ.
+        for (int p = 1; p < 4; ++p) {
+            QVERIFY(HidSimControl::switchProfile("m8", p));
+            for (int k = 0; k < p; ++k)
+                QVERIFY(HidSimControl::pressRateButton("m8"));
+            QVERIFY(HidSimControl::pressLightButton("m8"));
+        }
+        QVERIFY(HidSimControl::switchProfile("m8", 0));
+        QList<QByteArray> before;
+        for (int p = 0; p < 4; ++p)
+            before << m8Profile(p);
+        for (int p = 0; p < 4; ++p)
+            for (int q = p + 1; q < 4; ++q)
+                QVERIFY(before[p] != before[q]);
+        QVERIFY(m_fixture.openDevice("r8"));
+        QCOMPARE(imageBytes(currentFlashData()), before[0]);
+
+        // A slow link: the re-read takes long enough for the later switches.
+        // The mouse's own refresh requests are dropped for 3 s after the last
+        // one taken, as at real time: they do not mend what a switch broke.
+        HidSimControl::setExtraLatencyUs(200000);
+        Timing::setScale(1.0);
+        const int reads = DeviceLinkFixture::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY(HidSimControl::switchProfile("m8", switches.first()));
+        if (duringTheRead)
+            QTRY_VERIFY(DeviceLinkFixture::callCount("UsbServer_ReadAllFlashData") > reads);
+        for (int i = 1; i < switches.size(); ++i) {
+            if (!duringTheRead)
+                QTest::qWait(50);
+            QVERIFY(HidSimControl::switchProfile("m8", switches.at(i)));
+        }
+        HidSimControl::setExtraLatencyUs(0);
+        const int last = switches.last();
+        QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent() && imageBytes(currentFlashData()) == before[last], 15000);
+        // Settled: what the pages got last is that profile's image too.
+        QTRY_COMPARE(pages()->last("UpDataLightSensor").image, before[last]);
+
+        QVERIFY(WriteLodToDevice(3));
+        QByteArray expected = before[last];
+        expected[5] = 3;
+        QTRY_COMPARE(m8Profile(last), expected);
+        for (int p = 0; p < 4; ++p) {
+            if (p != last)
+                QCOMPARE(m8Profile(p), before[p]);
+        }
+    }
+
     // The real road at a slow link (a whole image takes 108 reports, a read one):
     // a second press, or a profile switch, right after the mouse's first answer.
     void pressesAtTheMouseKeepEveryProfile_data()
@@ -393,12 +466,6 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        auto parsed = [](int profile) {
-            const QByteArray flash = HidSimControl::flash("m8", profile);
-            FlashDataMap image{};
-            ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image);
-            return imageBytes(image);
-        };
         auto act = [](const QString& what) {
             return what == "dpi" ? HidSimControl::pressDpiButton("m8")
                  : what == "rate" ? HidSimControl::pressRateButton("m8")
@@ -411,8 +478,8 @@ private slots:
         QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
         const char* path = g_DevicePath.load();
         QVERIFY(UsbServerC_Start(path, path, OnHidReport));
-        const QByteArray profile2 = parsed(2);
-        QByteArray expected = parsed(0);
+        const QByteArray profile2 = m8Profile(2);
+        QByteArray expected = m8Profile(0);
         HidSimControl::setTimeScale(20);
 
         QVERIFY(act(first));
@@ -434,8 +501,8 @@ private slots:
             const QByteArray rates = QByteArray::fromHex("08040201");
             expected[0] = rates.at((rates.indexOf(expected.at(0)) + 1) % rates.size());
         }
-        QCOMPARE(parsed(0), expected);
-        QCOMPARE(parsed(2), profile2);
+        QCOMPARE(m8Profile(0), expected);
+        QCOMPARE(m8Profile(2), profile2);
     }
 
     void connectKeepsTheReceiverSettings_data()
@@ -476,7 +543,8 @@ private slots:
 
         QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(9), bytes({0, 0, 0, 0})));
         QCOMPARE(DeviceLinkFixture::callArguments("UsbServer_SetBatteryOptimizeEnable"), QStringList{"1"});
-        QCOMPARE(reads(), QStringList{"UsbServer_ReadAllFlashData"});
+        // The profile first: the link was just started and has not told it.
+        QCOMPARE(reads(), (QStringList{"UsbServer_ReadConfig", "UsbServer_ReadAllFlashData"}));
         QVERIFY(g_ConnectCleanupPending);
         QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), flashOf(mouseOf(device))));
 

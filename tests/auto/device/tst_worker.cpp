@@ -86,7 +86,7 @@ private:
     // The answers to the reads of a full read have arrived (the configuration is asked last).
     bool waitForReadAnswers()
     {
-        return QTest::qWaitFor([this] { return pages()->count("UpDataConfigUI") > 0; }, 5000);
+        return QTest::qWaitFor([this] { return m_fixture.readAnswersIn(); }, 5000);
     }
     void runPass()
     {

@@ -53,6 +53,7 @@ private slots:
     void dump();
     void failUpdateAndBootLoader();
     void profile();
+    void switchIsToldBeforeTheNextAnswer();
     void errors_data();
     void errors();
     void brokenScenarioFile_data();
@@ -213,6 +214,27 @@ void tst_HidSimCtl::profile()
     QCOMPARE(hidsimctl({"profile", "m8"}).out, QString("0\n"));
     QVERIFY(kit::readImage(&image));
     QCOMPARE(int(image.debounceTime), 7);
+}
+
+// A switch made by another process is told to the link as it takes effect:
+// before the answer to any request made after it, not at the library's next
+// look at the folder.
+void tst_HidSimCtl::switchIsToldBeforeTheNextAnswer()
+{
+    kit::openLink("r8");
+    FlashDataMap image;
+    QVERIFY(kit::readImage(&image));
+    for (const char* profile : {"2", "1", "0"}) {
+        Reports::clear();
+        QCOMPARE(hidsimctl({"profile", "m8", profile}).exitCode, 0);
+        UsbServer_ReadBatteryLevel();
+        QVERIFY(Reports::waitFor(4));
+        QVector<int> types;
+        for (const Report& r : Reports::all())
+            types << r.type();
+        QCOMPARE(types.mid(0, 3), (QVector<int>{14, 10, 4}));
+        QCOMPARE(Reports::all().first().data, QByteArray(1, char(QByteArray(profile).toInt())));
+    }
 }
 
 void tst_HidSimCtl::errors_data()

@@ -102,6 +102,8 @@ private slots:
     void mouseReportsItsOwnChanges();
     void lightButtonCyclesTheLightBar();
     void profilesAreSeparateImages();
+    void transferFinishesOnTheProfileItBeganOn_data();
+    void transferFinishesOnTheProfileItBeganOn();
     void factoryResetRestoresAndReconnects();
     void factoryButtonsFollowTheCatalogue_data();
     void factoryButtonsFollowTheCatalogue();
@@ -375,6 +377,68 @@ void tst_HidSimDevices::profilesAreSeparateImages()
     QVERIFY(kit::readImage(&image));
     QCOMPARE(int(image.debounceTime), 5);
     QCOMPARE(HidSimControl::currentProfile("m7"), 0);
+}
+
+void tst_HidSimDevices::transferFinishesOnTheProfileItBeganOn_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("whole-image write") << true;
+    QTest::newRow("whole read") << false;
+}
+
+// The mouse switches profile (at its own button) while a whole image is on
+// its way: the switch is told at once, and the transfer finishes on the
+// profile it began on; the next one works on the new profile.
+void tst_HidSimDevices::transferFinishesOnTheProfileItBeganOn()
+{
+    QFETCH(bool, write);
+    kit::openLink("m7");
+    FlashDataMap image;
+    QVERIFY(kit::readImage(&image));
+    image.debounceTime = 5;
+    QVERIFY(ProtocolDataUpdate(&image));
+    QVERIFY(kit::readImage(&image));  // answered once the write has landed
+    QCOMPARE(int(image.debounceTime), 5);
+    const QByteArray profile2 = HidSimControl::flash("m7", 2);
+
+    // Long enough that the switch below comes during the transfer; were this
+    // thread held that long, the transfer would have ended on profile 0 first.
+    HidSimControl::setExtraLatencyUs(300000);
+    Reports::clear();
+    image.debounceTime = 6;
+    if (write)
+        QVERIFY(ProtocolDataUpdate(&image));
+    else
+        UsbServer_ReadAllFlashData();
+    QVERIFY(HidSimControl::switchProfile("m7", 2));
+    HidSimControl::setExtraLatencyUs(0);
+    UsbServer_ReadConfig();  // answered after the transfer
+    Report r;
+    QVERIFY(Reports::waitFor(14, &r, -1, 1));
+    QVERIFY(kit::waitUntil([] { return Reports::count(14) == 2; }));
+    const QVector<Report> reports = Reports::all();
+    // Told as it happened: before the transfer's answer (a read) and the answer
+    // to the request made after the switch.
+    QCOMPARE(reports.first().type(), 14);
+    QCOMPARE(reports.first().data, QByteArray(1, 2));
+    QCOMPARE(reports.last().type(), 14);
+
+    QCOMPARE(HidSimControl::currentProfile("m7"), 2);
+    QCOMPARE(HidSimControl::flash("m7", 2), profile2);
+    FlashDataMap profile0;
+    const QByteArray flash0 = HidSimControl::flash("m7", 0);
+    ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash0.constData()), &profile0);
+    QCOMPARE(int(profile0.debounceTime), write ? 6 : 5);
+    if (!write) {
+        QVERIFY(Reports::waitFor(8, &r, 0, 6912));
+        FlashDataMap answered;
+        ProtocolDataParser(reinterpret_cast<const unsigned char*>(r.data.constData()), &answered);
+        QCOMPARE(int(answered.debounceTime), 5);
+    }
+    QVERIFY(kit::readImage(&image));  // begins after the switch
+    FlashDataMap second;
+    ProtocolDataParser(reinterpret_cast<const unsigned char*>(profile2.constData()), &second);
+    QCOMPARE(kit::bytesOf(image), kit::bytesOf(second));
 }
 
 void tst_HidSimDevices::factoryResetRestoresAndReconnects()

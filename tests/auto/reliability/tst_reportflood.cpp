@@ -106,7 +106,7 @@ private slots:
         QFETCH(int, change);
         QVERIFY(m_fixture.openDevice("m7"));
         QTRY_VERIFY(!g_Worker->passActive());
-        QTRY_VERIFY(m_fixture.pages()->count("UpDataConfigUI") > 0);
+        QTRY_VERIFY(m_fixture.readAnswersIn());
         FlashDataMap expected = currentFlashData();
 
         // Real speed, and a whole-image write ahead on the link: the read waits
@@ -147,7 +147,7 @@ private slots:
     {
         QVERIFY(m_fixture.openDevice("m7"));
         QTRY_VERIFY(!g_Worker->passActive());
-        QTRY_VERIFY(m_fixture.pages()->count("UpDataConfigUI") > 0);
+        QTRY_VERIFY(m_fixture.readAnswersIn());
         DeviceLinkFixture::clearCalls();
         m_fixture.pages()->clear();
 
@@ -175,7 +175,7 @@ private slots:
         QFETCH(int, flags);
         QVERIFY(m_fixture.openDevice(device));
         QTRY_VERIFY(!g_Worker->passActive());
-        QTRY_VERIFY(m_fixture.pages()->count("UpDataConfigUI") > 0);
+        QTRY_VERIFY(m_fixture.readAnswersIn());
 
         FlashDataMap expected = currentFlashData();
         QCOMPARE(imageBytes(expected), HidSimControl::configImage(mouse));
