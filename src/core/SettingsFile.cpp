@@ -40,9 +40,10 @@ bool SettingsFile::readFrom(const QString& path, QVariantMap* values, QString* e
     values->clear();
     // QSettings opens what it is given and would wait for ever on a FIFO: only
     // a regular file (through links) is handed to it.
+    // A dangling link is no settings file either: it can take no write, and
+    // the person is told rather than left with settings that never stay.
     switch (AtomicFile::kindOf(path, error)) {
     case AtomicFile::Kind::Missing:
-    case AtomicFile::Kind::DanglingLink:
         return true;
     case AtomicFile::Kind::Regular:
         break;

@@ -24,7 +24,7 @@ public:
     // Every key ("group/name") and its value into *values; empty when the file
     // is absent. False, with *values empty, when the file is there but could
     // not be read (no permission to read it, a folder, a FIFO or a device node
-    // in its place, a link loop): what it holds is unknown, so no write may be
+    // in its place, a dangling link or a link loop): what it holds is unknown, so no write may be
     // built on that read. `error` (when given) then says why.
     bool read(QVariantMap* values, QString* error = nullptr) const;
     // Replaces the whole file with `values`. False when it could not be

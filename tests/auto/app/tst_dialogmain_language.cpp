@@ -152,12 +152,13 @@ void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart_data()
 {
     QTest::addColumn<bool>("macroIni");     // Macro.ini unusable
     QTest::addColumn<bool>("registryIni");  // Registry.ini unusable
-    QTest::addColumn<bool>("fifo");         // a FIFO in its place, else an unreadable file
+    QTest::addColumn<bool>("fifo");         // a FIFO (or dangling link) in its place, else an unreadable file
     QTest::newRow("Macro.ini unreadable") << true << false << false;
     QTest::newRow("Registry.ini unreadable") << false << true << false;
     QTest::newRow("both unreadable") << true << true << false;
     QTest::newRow("Macro.ini a FIFO") << true << false << true;
     QTest::newRow("Registry.ini a FIFO") << false << true << true;
+    QTest::newRow("Macro.ini a dangling link") << true << false << true;
     QTest::newRow("both readable") << false << false << false;
 }
 
@@ -189,7 +190,10 @@ void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart()
     for (const QString& path : unusable) {
         if (fifo) {
             QVERIFY(QFile::rename(path, path + ".kept"));
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            if (QByteArray(QTest::currentDataTag()).contains("dangling"))
+                QVERIFY(QFile::link(path + ".nothing", path));
+            else
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         } else {
             unreadable.emplace_back(new UnreadableFile(path));
         }
@@ -223,7 +227,8 @@ void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart()
     unreadable.clear();
     for (const QString& path : unusable) {
         if (fifo) {
-            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+            QVERIFY(QFileInfo(path).isSymLink() || (QFileInfo(path).exists() && !QFileInfo(path).isFile()));
+            QVERIFY(!QFileInfo::exists(path + ".nothing"));
             QVERIFY(QFile::remove(path));
             QVERIFY(QFile::rename(path + ".kept", path));
         }
