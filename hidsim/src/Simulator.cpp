@@ -341,6 +341,12 @@ Simulator::Snapshot Simulator::snapshot() const
     for (const World::Mouse& m : m_world.mice)
         s.mice[m.id] = Snapshot::MouseSignals{m.dpiPresses, m.ratePresses, m.lightPresses, m.battery,
                                                 m.profileSwitches, m.charging};
+    for (const World::Mouse& m : m_world.mice)
+        if (m.bootLoader && m.cable && m.powered)
+            s.bootLoaders.insert(m.id);
+    for (const World::Receiver& r : m_world.receivers)
+        if (r.bootLoader && r.plugged)
+            s.bootLoaders.insert(r.id);
     return s;
 }
 
@@ -350,6 +356,7 @@ void Simulator::react(const Snapshot& before, const Snapshot& after)
     for (auto b = before.paths.begin(), a = after.paths.begin(); !listChanged && b != before.paths.end();
          ++b, ++a)
         listChanged = b->first != a->first;
+    listChanged = listChanged || before.bootLoaders != after.bootLoaders;
     if (listChanged)
         noteDeviceChange();
 

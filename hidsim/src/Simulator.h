@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,6 +126,9 @@ private:
             bool charging = false;
         };
         std::map<QString, MouseSignals> mice;
+        // Devices waiting in their boot loaders: not listed, but their coming
+        // and going is a device change like any other.
+        std::set<QString> bootLoaders;
     };
 
     struct Link

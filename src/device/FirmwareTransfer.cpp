@@ -1,5 +1,7 @@
 #include "device/FirmwareTransfer.h"
 
+#include "device/RepairNeed.h"
+
 #include <HIDUsb.h>
 
 #include <QCoreApplication>
@@ -47,13 +49,24 @@ void FirmwareTransfer::start(const UpdateRecords::Failure& device, const QByteAr
     UpdateRecords::writeFailureBeforeTransfer(
         device, context,
         [device, image, receiver, stillThere = std::move(stillThere), then = std::move(then)](Record record) {
+            // An away device's record does not hold this device hostage.
+            bool beside = false;
             if (record == Record::OtherDevice) {
-                then(Outcome::OtherDevicePending);
-                return;
+                switch (RepairNeed::besideRecord(device)) {
+                case RepairNeed::Beside::Waits:
+                    then(Outcome::OtherDevicePending);
+                    return;
+                case RepairNeed::Beside::NotTakenBack:
+                    then(Outcome::RecordNotTakenBack);
+                    return;
+                case RepairNeed::Beside::Runs:
+                    beside = true;
+                    break;
+                }
             }
-            // Without its record a transfer broken off would leave no road back.
+            // Without a record a transfer broken off would leave no road back.
             bool started = false;
-            if ((record == Record::Written || record == Record::HeldAlready) && (!stillThere || stillThere())) {
+            if ((record == Record::Written || record == Record::HeldAlready || beside) && (!stillThere || stillThere())) {
                 s_slot ^= 1;
                 s_receiver = receiver;
                 started = UsbUpgrade_Start(reinterpret_cast<const unsigned char*>(image.constData()),

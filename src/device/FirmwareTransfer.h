@@ -25,7 +25,8 @@ public:
     enum class Outcome {
         Started,
         NotStarted,          // no record could be written, the device went, or the library took nothing
-        OtherDevicePending,  // the record names another device: its repair comes first
+        OtherDevicePending,  // the record names another device waiting here: its repair comes first
+        RecordNotTakenBack,  // a record this run was to take back is still there: the disk takes no writes
     };
     using Receiver = void (*)(int kind, int value);
 

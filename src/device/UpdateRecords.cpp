@@ -121,6 +121,15 @@ void UpdateRecords::clearFailureFor(const Failure& device)
     });
 }
 
+void UpdateRecords::takeBack(const QString& text)
+{
+    WriteQueue::instance().post([text] {
+        if (storedFailure() != text)
+            return true;
+        return Registry::remove(Registry::mouseDriveTestKeyPath(), kFailure);
+    });
+}
+
 QString UpdateRecords::mouseVersion(const QString& customerId, const QString& modelId)
 {
     WriteQueue::instance().drain();

@@ -14,9 +14,10 @@ class QObject;
 // written before a transfer starts and removed only when that device's transfer
 // succeeds, so a transfer that never reports its end (the program killed, the
 // power lost) still leaves the device list its road to the repair. There is one
-// record: a transfer starts only while it names that transfer's own device, and
-// no write replaces a record naming another device, whose repair it would take
-// away.
+// record, and no write replaces a record naming another device, whose repair it
+// would take away: a transfer starts under a record naming its own device, or
+// beside the record of a device that is away (RepairNeed decides which records
+// are still in need, and takes back the others).
 //
 // "MouseVer<cid><mid>" holds the mouse firmware version the device list
 // compares with the images when a device is opened.
@@ -62,6 +63,9 @@ public:
     // After a transfer of that device succeeded, or did not start: the record
     // goes when it names the device and stays when it names another.
     static void clearFailureFor(const Failure& device);
+    // Takes the record back when it still reads `text` (one judged no longer
+    // in need); a record written meanwhile stays.
+    static void takeBack(const QString& text);
 
     // The recorded version of the mouse with these catalogue ids ("" when none).
     static QString mouseVersion(const QString& customerId, const QString& modelId);

@@ -11,6 +11,7 @@
 #include "device/DeviceChangeRelay.h"
 #include "device/DeviceDiscovery.h"
 #include "device/FirmwareImageSearch.h"
+#include "device/RepairNeed.h"
 #include "device/UpdateRecords.h"
 #include "device/Worker.h"
 #include "ui/common/SettingsNotSaved.h"
@@ -215,7 +216,9 @@ DialogChange::DialogChange(QWidget* parent)
     connect(bus, SIGNAL(SigEnterKey()), this, SLOT(SlotEnterKey()));
 
     m_repair->hide();
-    m_repair->setVisible(!UpdateRecords::failure().isEmpty());
+    // Nothing is listed by this page yet: a record is judged against the
+    // devices on the first scan, not against what an earlier page listed.
+    m_repair->setVisible(RepairNeed::repairOffered({}));
 
     m_deviceTotal = DeviceDiscovery::DeviceTotal();
     s_catalogueSize = m_deviceTotal;
@@ -520,8 +523,9 @@ void DialogChange::HandleUsbChanged()
     }
     if (page->scanWaitsForFirstFrame())
         return;
-    page->showRepairState(!UpdateRecords::failure().isEmpty());
     DeviceDiscovery::ScanDeviceList();
+    // Judged against what is listed now: a record whose device answers again goes.
+    page->showRepairState(RepairNeed::repairOffered(g_DeviceList));
     BuildDevicePage();
     page->m_firstScanDone = true;
     if (g_UpDateRepairDialog && g_UpDateRepairDialog->isVisible() && !g_RepairRunning)

@@ -11,6 +11,7 @@
 #include "device/FirmwareImageSearch.h"
 #include "device/FirmwareTransfer.h"
 #include "device/HeldImage.h"
+#include "device/RepairNeed.h"
 #include "device/ReportHandler.h"
 #include "device/UpdateRecords.h"
 #include "device/Worker.h"
@@ -947,9 +948,15 @@ bool FormSetting::ChechIsUpDate()
     if (listed.isEmpty())
         return refuse(25);
 
+    // A damaged or stale record is taken back here and steers nothing.
+    const RepairNeed::Judgement judged = RepairNeed::judge(listed);
     if (listed.size() == 1) {
         const DeviceAllInfo& d = listed.first();
-        const std::optional<UpdateRecords::Failure> record = UpdateRecords::failureRecord();
+        // Only a record in need for this device's own pair resumes it; any
+        // other leaves the device as if there were none.
+        std::optional<UpdateRecords::Failure> record;
+        if (judged.inNeed() && judged.device.record.modelId == d.mid)
+            record = judged.device.record;
         if (!record)
             return refuse(d.direct ? 23 : 24);
         if (record->type == FirmwareImageHeader::kReceiverType) {
@@ -978,8 +985,9 @@ bool FormSetting::ChechIsUpDate()
         // Without an image there is no boot loader to ask about.
         const int count =
             recordImage && !g_UpdateImageList.isEmpty() ? FirmwareTransfer::bootDevices(g_UpdateImageList.first()) : 0;
+        // None: the device the record names is not in its boot loader here.
         if (count != 1)
-            return refuse(count != 0 ? 17 : 15);
+            return refuse(count != 0 ? 17 : record->type == FirmwareImageHeader::kMouseType ? 14 : 15);
         bool other = false;
         if (record->type == FirmwareImageHeader::kReceiverType)
             other = FindFirmwareImage(FirmwareImageHeader::kMouseType, m_label7->text(), m_mouseModelName,
@@ -1006,10 +1014,13 @@ bool FormSetting::ChechIsUpDate()
         // A record of another device is that device's road back: it stays
         // until its repair, and so this update waits. A record naming this
         // pair's mouse puts the mouse first, the transfer the record covers.
-        if (const std::optional<UpdateRecords::Failure> record = UpdateRecords::failureRecord()) {
-            if (record->names(runDevice(FirmwareImageHeader::kMouseType)))
+        // An away device's record does not hold this pair back.
+        if (judged.inNeed()) {
+            const UpdateRecords::Failure& record = judged.device.record;
+            if (record.names(runDevice(FirmwareImageHeader::kMouseType)))
                 m_mouseFirst = true;
-            else if (!record->names(runDevice(FirmwareImageHeader::kReceiverType)))
+            else if (!record.names(runDevice(FirmwareImageHeader::kReceiverType))
+                     && judged.standing == RepairNeed::Standing::Here)
                 return refuseWith(LanguageTables::text(LanguageSection::DialogChange, g_LanguageIndex, 2));
         }
         m_receiverModelName = setting(m_modelGroup, FirmwareImageSearch::receiverModelKey(kind));
@@ -1369,9 +1380,7 @@ void FormSetting::transferOutcome(int type, FirmwareTransfer::Outcome outcome)
     }
     // Nothing was sent: not a failed update. Another device's record waits
     // for that device's repair, and this run with it.
-    m_endText = outcome == FirmwareTransfer::Outcome::OtherDevicePending
-                    ? LanguageTables::text(LanguageSection::DialogChange, g_LanguageIndex, 2)
-                    : LanguageTables::text(LanguageSection::AutoRepair, g_LanguageIndex, 7);
+    m_endText = UpDateRepair::notStartedText(outcome);
     (type == FirmwareImageHeader::kReceiverType ? s_run.receiverState : s_run.mouseState) = kIdle;
     refreshButtonLook(type);
 }

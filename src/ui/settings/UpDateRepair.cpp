@@ -6,6 +6,7 @@
 #include "core/PostMsg.h"
 #include "device/DeviceDiscovery.h"
 #include "device/FirmwareImageSearch.h"
+#include "device/RepairNeed.h"
 #include "device/UpdateRecords.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/settings/UpdateLog.h"
@@ -39,10 +40,6 @@ QString option(const QString& group, const QString& key)
     return ConfigSettings::instance()->value(group, key);
 }
 
-bool isWirelessPid(const QString& pid, const QString& key)
-{
-    return ConfigSettings::instance()->valueList(QStringLiteral("Option"), key).contains(pid);
-}
 }
 
 UpDateRepair::UpDateRepair(QWidget* parent)
@@ -277,16 +274,27 @@ bool UpDateRepair::refuse(const QString& text)
 
 bool UpDateRepair::RepairCheck()
 {
-    const std::optional<UpdateRecords::Failure> record = UpdateRecords::failureRecord();
-    if (!record)
+    // The top window's repair names its own receiver and is under way.
+    if (m_startedFromTopWindow)
         return false;
-    m_recordType = record->type;
-    const int recordModelId = record->modelId;
-    const QString kindText = record->kind;
     m_repairKind = 0;
 
-    if (g_DeviceList.isEmpty())
+    // The device to repair: the one the record names while it waits in its
+    // boot loader here, else any device there that a shipped image fits. A
+    // damaged or stale record is taken back on the way; an away device's
+    // record stays for when it comes back.
+    const RepairNeed::Judgement judged = RepairNeed::judge(g_DeviceList);
+    std::optional<RepairNeed::Device> target;
+    if (judged.standing == RepairNeed::Standing::Here)
+        target = judged.device;
+    else
+        target = RepairNeed::inBootLoaderByImages();
+    const std::optional<RepairNeed::Device> named =
+        target ? target : judged.inNeed() ? std::optional<RepairNeed::Device>(judged.device) : std::nullopt;
+    if (!named)
         return refuse(autoRepairText(2));
+    const int recordModelId = named->record.modelId;
+    const int namedType = named->record.type;
 
     if (g_DeviceList.size() > 1) {
         QList<DeviceAllInfo> wired;
@@ -297,107 +305,55 @@ bool UpDateRepair::RepairCheck()
             return refuse(autoRepairText(10));
         if (receivers.size() >= 2)
             return refuse(autoRepairText(11));
-        if (m_recordType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
+        if (namedType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
             return refuse(autoRepairText(10));
-        if (m_recordType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
+        if (namedType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
             && receivers.first().mid != recordModelId)
             return refuse(autoRepairText(11));
     }
+    // The record's device is away: nothing to repair until it comes back,
+    // unless the program ships no image that could repair it.
+    if (!target)
+        return refuse(autoRepairText(RepairNeed::shippedImage(*named).isEmpty() ? 8 : 2));
 
-    // Receivers that answer in normal mode count as candidates of a receiver repair.
-    int normalReceivers = 0;
-    if (m_recordType == FirmwareImageHeader::kReceiverType) {
-        static const QStringList kWirelessKeys = {QStringLiteral("Wireless_PID"), QStringLiteral("Wireless2_PID"),
-                                                  QStringLiteral("Wireless4_PID"), QStringLiteral("Wireless8_PID")};
-        for (const DeviceAllInfo& d : g_DeviceListB) {
-            for (const QString& key : kWirelessKeys) {
-                if (isWirelessPid(d.pid, key)) {
-                    ++normalReceivers;
-                    break;
-                }
-            }
-        }
-        if (normalReceivers == 1) {
-            QString kindKey;
-            if (kindText == QLatin1String("1"))
-                kindKey = QStringLiteral("Wireless_PID");
-            else if (kindText == QLatin1String("2"))
-                kindKey = QStringLiteral("Wireless2_PID");
-            else if (kindText == QLatin1String("4"))
-                kindKey = QStringLiteral("Wireless4_PID");
-            else if (kindText == QLatin1String("8"))
-                kindKey = QStringLiteral("Wireless8_PID");
-            normalReceivers = 0;
-            for (const DeviceAllInfo& d : g_DeviceListB) {
-                if (!kindKey.isEmpty() && isWirelessPid(d.pid, kindKey))
-                    ++normalReceivers;
-            }
-        }
-    }
-
+    // A receiver is repaired beside its mouse on the cable, a mouse beside its
+    // receiver: the other of the pair follows it.
+    m_recordType = namedType;
     m_stage = 0;
-    if (!m_startedFromTopWindow) {
-        const DeviceAllInfo first = g_DeviceList.first();
-        if (m_recordType == FirmwareImageHeader::kReceiverType && !(first.direct && first.mid == recordModelId))
-            return refuse(autoRepairText(6));
-        if (m_recordType == FirmwareImageHeader::kMouseType && !(!first.direct && first.mid == recordModelId))
-            return refuse(autoRepairText(5));
+    bool partner = false;
+    for (const DeviceAllInfo& d : qAsConst(g_DeviceList))
+        partner = partner || (bool(d.direct) == (namedType == FirmwareImageHeader::kReceiverType) && d.mid == recordModelId);
+    if (!partner)
+        return refuse(autoRepairText(namedType == FirmwareImageHeader::kReceiverType ? 6 : 5));
 
-        m_modelGroup.clear();
-        const int total = DeviceDiscovery::DeviceTotal();
-        for (int n = 1; n <= total; ++n) {
-            const QString group = QStringLiteral("Drive%1").arg(n);
-            bool ok = false;
-            if (option(group, QStringLiteral("MID")).toInt(&ok) == recordModelId && ok) {
-                m_modelGroup = group;
-                break;
-            }
-        }
-        m_mouseModelName = m_modelGroup.isEmpty() ? QString() : option(m_modelGroup, QStringLiteral("MM"));
-        m_receiverModelName.clear();
-        for (int kind : {1, 2, 4, 8}) {
-            if (kindText == QString::number(kind)) {
-                m_repairKind = kind;
-                if (!m_modelGroup.isEmpty())
-                    m_receiverModelName = option(m_modelGroup, FirmwareImageSearch::receiverModelKey(kind));
-            }
-        }
-        m_repairCustomerId = record->customerId;
-        m_repairModelId = m_modelGroup.isEmpty() ? 0 : option(m_modelGroup, QStringLiteral("MID")).toInt();
+    m_modelGroup = target->modelGroup;
+    m_mouseModelName = option(m_modelGroup, QStringLiteral("MM"));
+    m_repairKind = target->record.kind.toInt();
+    const QString kindKey = FirmwareImageSearch::receiverModelKey(m_repairKind);
+    m_receiverModelName = kindKey.isEmpty() ? QString() : option(m_modelGroup, kindKey);
+    m_repairCustomerId = target->record.customerId;
+    m_repairModelId = recordModelId;
 
-        const bool mouseImage = FindFirmwareFile(FirmwareImageHeader::kMouseType, QString(), m_mouseModelName,
-                                                 uchar(m_repairCustomerId), uchar(m_repairModelId));
-        const bool receiverImage = FindFirmwareFile(FirmwareImageHeader::kReceiverType, QString(),
-                                                    m_receiverModelName, uchar(m_repairCustomerId),
-                                                    uchar(m_repairModelId));
-        m_repairDeviceCount = mouseImage && receiverImage ? 2 : 1;
-        if (m_recordType == FirmwareImageHeader::kReceiverType) {
-            m_imageFound = FindFirmwareFile(FirmwareImageHeader::kReceiverType, QString(), m_receiverModelName,
-                                            uchar(m_repairCustomerId), uchar(m_repairModelId));
-        } else {
-            m_imageFound = FindFirmwareFile(FirmwareImageHeader::kMouseType, QString(), m_mouseModelName,
-                                            uchar(m_repairCustomerId), uchar(m_repairModelId));
-        }
-    } else {
-        m_imageFound = true;
-    }
+    const bool mouseImage = FindFirmwareFile(FirmwareImageHeader::kMouseType, QString(), m_mouseModelName,
+                                             uchar(m_repairCustomerId), uchar(m_repairModelId));
+    const bool receiverImage = FindFirmwareFile(FirmwareImageHeader::kReceiverType, QString(), m_receiverModelName,
+                                                uchar(m_repairCustomerId), uchar(m_repairModelId));
+    m_repairDeviceCount = mouseImage && receiverImage ? 2 : 1;
+    const bool mouse = namedType == FirmwareImageHeader::kMouseType;
+    m_imageFound = FindFirmwareFile(uchar(namedType), QString(), mouse ? m_mouseModelName : m_receiverModelName,
+                                    uchar(m_repairCustomerId), uchar(m_repairModelId));
 
     // Without an image there is nothing to ask the boot loader about.
-    const int bootDevices =
+    const int total =
         m_imageFound && !s_repairImageList.isEmpty() ? FirmwareTransfer::bootDevices(s_repairImageList.first()) : 0;
-    const int total = bootDevices + normalReceivers;
-
-    if (m_imageFound) {
-        if (total != 1) {
-            refuse(autoRepairText(total == 0 ? 2 : 3));
-            m_newHong->show();
-            g_RepairRunning = false;
-            return false;
-        }
-        return true;
-    }
-    if (total == 1)
+    if (!m_imageFound)
         return refuse(autoRepairText(8));
+    if (total != 1) {
+        refuse(autoRepairText(total == 0 ? 2 : 3));
+        m_newHong->show();
+        g_RepairRunning = false;
+        return false;
+    }
     return true;
 }
 
@@ -516,8 +472,22 @@ void UpDateRepair::firstImageNotSent(FirmwareTransfer::Outcome outcome)
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostAutoRepair(1);
     bus->PostProgress(0, 6);
-    if (outcome == FirmwareTransfer::Outcome::OtherDevicePending)
-        SetLabelText(LanguageTables::text(LanguageSection::DialogChange, 2));
+    if (outcome != FirmwareTransfer::Outcome::NotStarted)
+        SetLabelText(notStartedText(outcome));
+}
+
+QString UpDateRepair::notStartedText(FirmwareTransfer::Outcome outcome)
+{
+    switch (outcome) {
+    case FirmwareTransfer::Outcome::OtherDevicePending:
+        return LanguageTables::text(LanguageSection::DialogChange, 2);
+    case FirmwareTransfer::Outcome::RecordNotTakenBack:
+        // The devices are healthy; the record of the one done stays on a disk
+        // that takes no writes.
+        return LanguageTables::text(LanguageSection::FileNotice, 1);
+    default:
+        return LanguageTables::text(LanguageSection::AutoRepair, 7);
+    }
 }
 
 void UpDateRepair::onTransferMessage(int kind, int value)
@@ -588,7 +558,8 @@ void UpDateRepair::repairDone()
 {
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostAutoRepair(0);
-    bus->PostUpDateButton(true);
+    // An away device's record may stay, or another device wait in its boot loader.
+    bus->PostUpDateButton(!RepairNeed::repairOffered(g_DeviceList));
     bus->PostProgress(0, 2);
     g_RepairRunning = false;
 }
@@ -598,10 +569,10 @@ void UpDateRepair::secondImageNotSent(FirmwareTransfer::Outcome outcome)
     // The device the record named is repaired; the other was not touched.
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostAutoRepair(1);
-    bus->PostUpDateButton(UpdateRecords::failure().isEmpty());
+    bus->PostUpDateButton(!RepairNeed::repairOffered(g_DeviceList));
     bus->PostProgress(0, 5);
-    if (outcome == FirmwareTransfer::Outcome::OtherDevicePending)
-        SetLabelText(LanguageTables::text(LanguageSection::DialogChange, 2));
+    if (outcome != FirmwareTransfer::Outcome::NotStarted)
+        SetLabelText(notStartedText(outcome));
     g_RepairRunning = false;
 }
 

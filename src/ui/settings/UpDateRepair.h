@@ -16,9 +16,10 @@ class QToolButton;
 
 // The firmware update and repair dialog. The settings page keeps one hidden
 // instance (g_UpDateRepairDialog); the device list opens it to repair an
-// update that was interrupted: the repair check reads the "UpdateFailInfo"
-// record, looks at the listed devices and the firmware images and decides
-// whether a repair can start.
+// update that was interrupted: the repair check takes the device the record
+// names when it waits in its boot loader, else a device in its boot loader
+// that a shipped image fits, looks at the listed devices and decides whether a
+// repair can start. Open, it checks again on every device change.
 //
 // The repair transfer runs for the device the record names first, then for the
 // other of the pair (receiver and mouse). The device library's
@@ -55,6 +56,9 @@ public:
     static bool FindFirmwareFile(uchar type, QString version, QString modelName, uchar customerId, uchar modelId);
     // Its image list: at most one image after a search.
     static QList<QByteArray>& repairImageList();
+
+    // What the dialog says of a transfer that did not start.
+    static QString notStartedText(FirmwareTransfer::Outcome outcome);
 
     // The repair transfer's messages, on the GUI thread.
     static void onTransferMessage(int kind, int value);

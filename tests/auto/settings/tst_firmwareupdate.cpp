@@ -62,6 +62,9 @@ private slots:
     void transferGoesToTheDeviceCounted();
     void anotherDevicesRecordWaitsForItsRepair_data();
     void anotherDevicesRecordWaitsForItsRepair();
+    void recordNotInNeedHoldsNothingBack_data();
+    void recordNotInNeedHoldsNothingBack();
+    void openRepairFollowsTheDevices();
     void updateOfferedWhereItCanRun_data();
     void updateOfferedWhereItCanRun();
     void refusals_data();
@@ -949,18 +952,30 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair_data()
     QTest::newRow("the receiver's record, its removal not written") << "removal";
 }
 
-// A record naming another device is that device's road back: an update never
-// runs under it, never writes over it, and waits for its repair, saying so
-// with the device list's own words. Here the pair m11/r11 is updated from the
-// settings page.
+// A record naming another device that waits in its boot loader here is that
+// device's road back: an update never runs under it, never writes over it,
+// and waits for its repair, saying so with the device list's own words. A
+// record of the pair's own receiver that could not be taken back says the
+// disk failed. Here the pair m11/r11 is updated from the settings page.
 void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
 {
     QFETCH(QString, when);
 
-    const QString otherModel = "211,4,51,8";
+    const QString otherModel = "211,1,51,8";
     if (when == "check")
         Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", otherModel);
     std::unique_ptr<FormSetting> page;
+    if (when != "removal") {
+        // The other model's receiver waits in its boot loader here.
+        QJsonObject world = QJsonDocument::fromJson(pairOnCable()).object();
+        QJsonArray receivers = world["receivers"].toArray();
+        QJsonObject waiting = receiver("r8", 1, 8, "1C0801");
+        waiting["bootLoader"] = true;
+        receivers.append(waiting);
+        world["receivers"] = receivers;
+        QVERIFY(HidSimControl::reset(QJsonDocument(world).toJson()));
+        putImage("m08_receiver.bin", firmwareImageFile(211, 51, 8, "ORX-R1K", 0x0104, 2048));
+    }
     openRunDialog(false, page);
     if (QTest::currentTestFailed())
         return;
@@ -1004,7 +1019,8 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(waitForRunEnd(*page));
     QTRY_VERIFY(start->isVisible());
-    QCOMPARE(status->text(), waits);
+    // The receiver's record that could not be taken back: the disk is what failed.
+    QCOMPARE(status->text(), when == "removal" ? text(LanguageSection::FileNotice, 1) : waits);
     if (when == "start") {
         QCOMPARE(upgradeStarts(), startsBefore);
         QCOMPARE(record(), otherModel);
@@ -1021,7 +1037,8 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
     if (when != "removal")
         return;
 
-    // With the disk taking writes again, the device list's repair ends it all.
+    // With the disk taking writes again, the device list takes the record of
+    // the healthy receiver back and offers no repair.
     WriteQueue::instance().post([&] {
         readOnly.reset();
         return true;
@@ -1030,7 +1047,132 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
     g_LinkEnabled = 0;
     CurrentDevice::set(DeviceAllInfo());
     g_WorkerDeviceList.clear();
-    repairToTheShippedVersions();
+    QVERIFY(m_fx.createPage());
+    QTRY_COMPARE(record(), QString());
+    QVERIFY(m_fx.page->findChild<QPushButton*>("Repair")->isHidden());
+}
+
+void tst_FirmwareUpdate::recordNotInNeedHoldsNothingBack_data()
+{
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<bool>("fail");          // the receiver's transfer fails
+    QTest::addColumn<QString>("recordAfter");
+
+    // What a lost removal leaves: the device it names runs normally.
+    QTest::newRow("stale mouse record") << "210,4,51,11" << false << "";
+    QTest::newRow("stale receiver record") << "211,4,51,11" << false << "";
+    // Records that name no device of the catalogue.
+    QTest::newRow("no such image type") << "1,2,3,4" << false << "";
+    QTest::newRow("no such model") << "210,1,51,99" << false << "";
+    QTest::newRow("no record at all") << "abc" << false << "";
+    QTest::newRow("three parts") << "211,8,51" << false << "";
+    // A receiver that is away: its record stays for when it comes back.
+    QTest::newRow("away receiver's record") << "211,8,51,23" << false << "211,8,51,23";
+    QTest::newRow("away receiver's record, this update fails") << "211,8,51,23" << true << "211,8,51,23";
+}
+
+// A record not in need never stands between a person and an update: the
+// update of m11/r11 runs as with no record. A damaged or stale record is taken
+// back; an away device's record stays, also when this update fails, and the
+// device list still repairs the receiver this update left in its boot loader,
+// found by the shipped images.
+void tst_FirmwareUpdate::recordNotInNeedHoldsNothingBack()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(bool, fail);
+    QFETCH(QString, recordAfter);
+
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", onDisk);
+    std::unique_ptr<FormSetting> page;
+    openRunDialog(false, page);
+    if (QTest::currentTestFailed())
+        return;
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    if (fail)
+        HidSimControl::failNextFirmwareTransfer(40);
+    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QVERIFY(waitForRunEnd(*page));
+    QCOMPARE(record(), recordAfter);
+    if (!fail) {
+        QCOMPARE(statuses(m_progress), QList<int>{2});
+        QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+        QVERIFY2(listed("r11").contains(" v1.6 "), qPrintable(listed("r11")));
+        QVERIFY2(listed("m11").contains(" v1.7 "), qPrintable(listed("m11")));
+        return;
+    }
+    QCOMPARE(statuses(m_progress), QList<int>{1});
+    QVERIFY2(listed("r11").contains(" boot-loader "), qPrintable(listed("r11")));
+    QTest::mouseClick(dialog->findChild<QToolButton*>("CloseButton"), Qt::LeftButton);
+    StopUsbChanged();
+    g_LinkEnabled = 0;
+    CurrentDevice::set(DeviceAllInfo());
+    g_WorkerDeviceList.clear();
+
+    // The away receiver's record does not say which device waits here; the
+    // shipped images do.
+    QVERIFY(m_fx.createPage());
+    auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
+    QVERIFY(repair->isVisible());
+    QTest::mouseClick(repair, Qt::LeftButton);
+    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
+                            30000));
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QVERIFY2(listed("r11").contains(" v1.6 "), qPrintable(listed("r11")));
+    QVERIFY2(listed("m11").contains(" v1.7 "), qPrintable(listed("m11")));
+    QCOMPARE(record(), recordAfter);
+    // Still there for r23, the Repair button stays.
+    QTRY_VERIFY(repair->isVisible());
+}
+
+// The repair dialog opened while the receiver the record names is away
+// follows it being plugged in its boot loader and pulled out again, as the
+// update dialog follows a mouse on its cable; then it repairs it.
+void tst_FirmwareUpdate::openRepairFollowsTheDevices()
+{
+    QJsonObject mouse = wiredMouse("m23", 23);
+    mouse["receiverKind"] = 8;
+    mouse["pairedTo"] = "r23";
+    QJsonObject away = receiver("r23", 8, 23, "8C2308");
+    away["bootLoader"] = true;
+    away["plugged"] = false;
+    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{away})));
+    putImage("m23_receiver.bin", firmwareImageFile(211, 51, 23, "ORX-R8K", 0x0104, 2048));
+    putImage("m23_mouse.bin", firmwareImageFile(210, 51, 23, "ORX-M23", 0x0104, 4096));
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "211,8,51,23");
+
+    std::unique_ptr<FormSetting> page(new FormSetting);
+    QVERIFY(m_fx.createPage());
+    auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
+    QVERIFY(repair->isVisible());
+    QTest::mouseClick(repair, Qt::LeftButton);
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    auto* start = dialog->findChild<QToolButton*>("NewHong_2");
+    const QString none = text(LanguageSection::AutoRepair, 2);
+    const QString ready = text(LanguageSection::AutoRepair, 12);
+    QCOMPARE(status->text(), none);
+
+    QVERIFY(HidSimControl::plug("r23"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), ready, 10000);
+    QCOMPARE(start->text(), text(LanguageSection::AutoRepair, 4));
+    QVERIFY(HidSimControl::unplug("r23"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), none, 10000);
+    QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+    QVERIFY(HidSimControl::plug("r23"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), ready, 10000);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
+                            30000));
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(record(), QString());
+    QVERIFY2(listed("r23").contains(" v1.4 "), qPrintable(listed("r23")));
+    QVERIFY2(listed("m23").contains(" v1.4 "), qPrintable(listed("m23")));
+    QTRY_VERIFY(repair->isHidden());
 }
 
 void tst_FirmwareUpdate::updateOfferedWhereItCanRun_data()
@@ -1096,8 +1238,16 @@ void tst_FirmwareUpdate::refusals_data()
     QTest::newRow("two receivers") << "check" << QStringList{"r11", "r11b"} << "" << both << "FormSetting:24";
     QTest::newRow("wrong model beside the mouse") << "check" << QStringList{"m11", "r8"} << "" << both
                                                   << "FormSetting:23";
+    // The mouse is on its cable: what is missing is its receiver.
     QTest::newRow("record names another model") << "check" << QStringList{"m11"} << "211,4,51,8" << both
-                                                << "FormSetting:24";
+                                                << "FormSetting:23";
+    // On the receiver's page the update needs the mouse on its cable; a mouse
+    // record is stale while the mouse answers behind its receiver, and one
+    // whose mouse is not here asks for the mouse, not the receiver.
+    QTest::newRow("stale mouse record, mouse online behind the receiver")
+        << "check" << QStringList{"r11online"} << "210,4,51,11" << both << "FormSetting:24";
+    QTest::newRow("mouse record, mouse not here") << "check" << QStringList{"r11offline"} << "210,4,51,11" << both
+                                                  << "FormSetting:14";
     QTest::newRow("mouse alone without a record") << "check" << QStringList{"m11"} << "" << both << "FormSetting:23";
     QTest::newRow("record but no device in the boot loader") << "check" << QStringList{"m11"} << "211,4,51,11" << both
                                                              << "FormSetting:15";
@@ -1142,6 +1292,11 @@ void tst_FirmwareUpdate::refusals()
                 list << real.at(0);
             else if (name == "r11")
                 list << real.at(1);
+            else if (name.startsWith("r11")) {
+                DeviceAllInfo r = real.at(1);
+                r.online = name == "r11online" ? 1 : 0;
+                list << r;
+            }
             else if (name != "none")
                 list << scanEntry(name);
         }
@@ -1190,7 +1345,8 @@ void tst_FirmwareUpdate::refusals()
     QVERIFY(HidSimControl::describe().contains(" v1.3 "));
     QVERIFY(!HidSimControl::describe().contains("v1.6"));
     QVERIFY(!HidSimControl::describe().contains("v1.7"));
-    QCOMPARE(record(), failRecord);
+    // A stale record is taken back; any other stays.
+    QCOMPARE(record(), devices.contains("r11online") ? QString() : failRecord);
     if (images.contains("damaged")) {
         QFile log(UpdateLog::filePath());
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -58,7 +58,8 @@ static QString catalogue()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// "wired:<mid>" a mouse on its cable, "recv:<mid>:<pid>" a receiver.
+// "wired:<mid>" a mouse on its cable, "recv:<mid>:<pid>" a 1K receiver,
+// "online:<mid>:<pid>" one whose mouse is online.
 static DeviceAllInfo entry(const QString& described)
 {
     const QStringList p = described.split(':');
@@ -69,18 +70,24 @@ static DeviceAllInfo entry(const QString& described)
     d.direct = p.at(0) == "wired" ? 1 : 0;
     d.connectionType = d.direct ? 2 : 0;
     d.pid = p.value(2, "0A01");
+    d.online = p.at(0) == "online" ? 1 : 0;
     return d;
 }
 
-// Simulated mice of model 8 waiting in boot mode on their cables.
-static QByteArray bootMice(int count)
+// Simulated mice of model 8 waiting in boot mode on their cables, and a 1K
+// receiver of model 8 waiting in its boot loader.
+static QByteArray bootMice(int count, bool bootReceiver = false)
 {
     QJsonArray mice;
     for (int i = 0; i < count; ++i)
         mice.append(QJsonObject{{"id", QStringLiteral("b%1").arg(i)}, {"cid", 51}, {"mid", 8}, {"usbPid", "0A01"},
                                 {"receiverKind", 1}, {"firmware", "v1.3"}, {"cable", true}, {"powered", true},
                                 {"battery", 50}, {"charging", false}, {"pairedTo", ""}, {"bootLoader", true}});
-    return QJsonDocument(QJsonObject{{"vendorId", "3A7C"}, {"mice", mice}, {"receivers", QJsonArray()}}).toJson();
+    QJsonArray receivers;
+    if (bootReceiver)
+        receivers.append(QJsonObject{{"id", "r8"}, {"kind", 1}, {"cid", 51}, {"mid", 8}, {"address", "1C0801"},
+                                     {"firmware", "v1.3"}, {"plugged", true}, {"bootLoader", true}});
+    return QJsonDocument(QJsonObject{{"vendorId", "3A7C"}, {"mice", mice}, {"receivers", receivers}}).toJson();
 }
 
 void tst_UpDateRepair::initTestCase()
@@ -117,36 +124,66 @@ void tst_UpDateRepair::repairCheck_data()
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<QStringList>("images");  // "mouse", "receiver" (model 8, 1K receiver)
     QTest::addColumn<int>("bootMice");
+    QTest::addColumn<bool>("bootReceiver");   // model 8's 1K receiver waits in its boot loader
     QTest::addColumn<bool>("canStart");
-    QTest::addColumn<int>("status");  // AutoRepair text; -1: the status line is left alone
+    QTest::addColumn<int>("status");          // AutoRepair text
+    QTest::addColumn<bool>("kept");           // else the record is taken back
 
-    QTest::newRow("record of three parts is ignored")
-        << "211,4,51" << QStringList{"wired:8"} << QStringList{} << 0 << false << -1;
-    QTest::newRow("nothing listed") << "211,1,51,8" << QStringList{} << QStringList{} << 0 << false << 2;
+    const QStringList both{"mouse", "receiver"};
+    QTest::newRow("nothing listed") << "211,1,51,8" << QStringList{} << QStringList{"receiver"} << 0 << false
+                                    << false << 2 << true;
     QTest::newRow("two wired mice") << "211,1,51,8" << QStringList{"wired:8", "wired:7"} << QStringList{} << 0
-                                    << false << 10;
+                                    << false << false << 10 << true;
     QTest::newRow("two receivers") << "210,1,51,8" << QStringList{"recv:8:1A01", "recv:9:2A01"} << QStringList{}
-                                   << 0 << false << 11;
+                                   << 0 << false << false << 11 << true;
     QTest::newRow("mouse repair beside a wired mouse of another model")
-        << "210,1,51,8" << QStringList{"wired:7", "recv:8:1A01"} << QStringList{} << 0 << false << 10;
+        << "210,1,51,8" << QStringList{"wired:7", "recv:8:1A01"} << QStringList{} << 0 << false << false << 10 << true;
     QTest::newRow("receiver repair beside a receiver of another model")
-        << "211,1,51,8" << QStringList{"wired:8", "recv:9:2A01"} << QStringList{} << 0 << false << 11;
+        << "211,1,51,8" << QStringList{"wired:8", "recv:9:2A01"} << QStringList{} << 0 << false << false << 11 << true;
     QTest::newRow("receiver repair needs the mouse on its cable first")
-        << "211,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"receiver"} << 0 << false << 6;
+        << "211,1,51,8" << QStringList{} << QStringList{"receiver"} << 0 << true << false << 6 << true;
     QTest::newRow("mouse repair needs its receiver first")
-        << "210,1,51,8" << QStringList{"wired:8"} << QStringList{"mouse"} << 0 << false << 5;
-    QTest::newRow("receiver repair: one receiver of the recorded kind")
-        << "211,1,51,8" << QStringList{"wired:8", "recv:8:1A01"} << QStringList{"receiver"} << 0 << true << 12;
+        << "210,1,51,8" << QStringList{} << QStringList{"mouse"} << 1 << false << false << 5 << true;
+    QTest::newRow("receiver repair: the receiver waits beside its mouse")
+        << "211,1,51,8" << QStringList{"wired:8"} << QStringList{"receiver"} << 0 << true << true << 12 << true;
     QTest::newRow("receiver repair: the receiver is of another kind")
-        << "211,4,51,8" << QStringList{"wired:8", "recv:8:1A01"} << QStringList{"receiver4k"} << 0 << false << 2;
+        << "211,4,51,8" << QStringList{"wired:8", "recv:8:1A01"} << QStringList{"receiver4k"} << 0 << false << false
+        << 2 << true;
     QTest::newRow("receiver repair without an image")
-        << "211,1,51,8" << QStringList{"wired:8", "recv:8:1A01"} << QStringList{"mouse"} << 0 << false << 8;
+        << "211,1,51,8" << QStringList{"wired:8"} << QStringList{"mouse"} << 0 << false << false << 8 << true;
     QTest::newRow("mouse repair: one mouse waiting in boot mode")
-        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << true << 12;
+        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << false << true << 12 << true;
     QTest::newRow("mouse repair: two mice waiting in boot mode")
-        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 2 << false << 3;
+        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 2 << false << false << 3 << true;
     QTest::newRow("mouse repair: none waiting")
-        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse", "receiver"} << 0 << false << 2;
+        << "210,1,51,8" << QStringList{"recv:8:1A01"} << both << 0 << false << false << 2 << true;
+
+    // A record whose device is listed and answering is no longer in need.
+    QTest::newRow("stale receiver record, its receiver listed")
+        << "211,1,51,8" << QStringList{"wired:8", "recv:8:1A01"} << QStringList{"receiver"} << 0 << false << false
+        << 2 << false;
+    QTest::newRow("stale mouse record, its mouse on the cable beside its receiver")
+        << "210,1,51,8" << QStringList{"wired:8", "recv:8:1A01"} << both << 0 << false << false << 2 << false;
+    QTest::newRow("stale mouse record, its mouse online behind its receiver")
+        << "210,1,51,8" << QStringList{"online:8:1A01"} << both << 0 << false << false << 2 << false;
+
+    // A record that names no device of the catalogue is never a pending repair.
+    for (const char* damaged : {"211,4,51", "abc", "1,2,3,4", "210,1,51,99", "211,2,51,8", "211,1,52,8"})
+        QTest::addRow("damaged record \"%s\"", damaged)
+            << damaged << QStringList{"wired:8", "recv:9:2A01"} << both << 0 << false << false << 2 << false;
+
+    // Found by the shipped images: a device in its boot loader is repaired
+    // whatever the record says, or without one.
+    QTest::newRow("no record, a mouse waiting in boot mode")
+        << "" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << false << true << 12 << true;
+    QTest::newRow("damaged record, a mouse waiting in boot mode")
+        << "1,2,3,4" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << false << true << 12 << false;
+    QTest::newRow("an away receiver's record, a mouse waiting in boot mode")
+        << "211,8,51,23" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << false << true << 12 << true;
+    QTest::newRow("an away receiver's record, nothing waiting")
+        << "211,8,51,23" << QStringList{"wired:8"} << both << 0 << false << false << 8 << true;
+    QTest::newRow("no record, nothing waiting") << "" << QStringList{"wired:8"} << both << 0 << false << false << 2
+                                                << true;
 }
 
 void tst_UpDateRepair::repairCheck()
@@ -155,11 +192,14 @@ void tst_UpDateRepair::repairCheck()
     QFETCH(QStringList, devices);
     QFETCH(QStringList, images);
     QFETCH(int, bootMice);
+    QFETCH(bool, bootReceiver);
     QFETCH(bool, canStart);
     QFETCH(int, status);
+    QFETCH(bool, kept);
 
-    QVERIFY(m_link.setUp(::bootMice(bootMice), catalogue()));
-    QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record));
+    QVERIFY(m_link.setUp(::bootMice(bootMice, bootReceiver), catalogue()));
+    if (!record.isEmpty())
+        QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record));
     for (const QString& described : devices) {
         g_DeviceList.append(entry(described));
         g_DeviceListB.append(entry(described));
@@ -174,21 +214,16 @@ void tst_UpDateRepair::repairCheck()
     UpDateRepair dialog;
     dialog.ShowRepairMode();
     dialog.SetLabelText("before");
-    g_RepairRunning = true;
     PostMsg::GetInstance()->PostRepairCheckUpdate();
 
     auto* statusLine = dialog.findChild<QLabel*>("ToolText_2");
     auto* start = dialog.findChild<QToolButton*>("NewHong_2");
-    const QString expected =
-        status < 0 ? QString("before") : LanguageTables::text(LanguageSection::AutoRepair, 0, status);
-    QCOMPARE(statusLine->text(), expected);
-    if (status < 0)
-        QCOMPARE(start->text(), LanguageTables::text(LanguageSection::AutoRepair, 0, 4));
-    else if (canStart)
-        QCOMPARE(start->text(), LanguageTables::text(LanguageSection::AutoRepair, 0, 4));
-    else
-        QCOMPARE(start->text(), LanguageTables::text(LanguageSection::DialogChange, 0, 4));
+    QCOMPARE(statusLine->text(), LanguageTables::text(LanguageSection::AutoRepair, 0, status));
+    // A refusal offers only to close: no Start that cannot act.
+    QCOMPARE(start->text(), canStart ? LanguageTables::text(LanguageSection::AutoRepair, 0, 4)
+                                     : LanguageTables::text(LanguageSection::DialogChange, 0, 4));
     QCOMPARE(dialog.RepairCheck(), canStart);
+    QCOMPARE(UpdateRecords::failure(), kept ? record : QString());
 }
 
 void tst_UpDateRepair::modes()
