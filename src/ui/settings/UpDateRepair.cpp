@@ -8,12 +8,14 @@
 #include "device/FirmwareImageSearch.h"
 #include "device/RepairNeed.h"
 #include "device/UpdateRecords.h"
+#include "platform/Registry.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/settings/UpdateLog.h"
 
 #include <HIDUsb.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QPointer>
 #include <QFrame>
@@ -484,7 +486,7 @@ QString UpDateRepair::notStartedText(FirmwareTransfer::Outcome outcome)
     case FirmwareTransfer::Outcome::RecordNotTakenBack:
         // The devices are healthy; the record of the one done stays on a disk
         // that takes no writes.
-        return LanguageTables::text(LanguageSection::FileNotice, 1);
+        return LanguageTables::text(LanguageSection::FileNotice, 1).arg(QDir::toNativeSeparators(Registry::filePath()));
     default:
         return LanguageTables::text(LanguageSection::AutoRepair, 7);
     }

@@ -171,7 +171,8 @@ void tst_DialogMainLanguage::unusableSettingsAreSaidOnceAtStart()
     QFETCH(bool, registryIni);
     QFETCH(bool, fifo);
     prepare(QVariant(), "2");
-    QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "211,4,5,27"));
+    // The record of a receiver that is away: it stays until that receiver is back.
+    QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "211,8,51,23"));
     SettingsStore::resetForTests();
     const QString macroPath = AppPaths::macroIniPath();
     const QString registryPath = Registry::filePath();

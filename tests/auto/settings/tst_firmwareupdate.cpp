@@ -1020,7 +1020,7 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
     QVERIFY(waitForRunEnd(*page));
     QTRY_VERIFY(start->isVisible());
     // The receiver's record that could not be taken back: the disk is what failed.
-    QCOMPARE(status->text(), when == "removal" ? text(LanguageSection::FileNotice, 1) : waits);
+    QCOMPARE(status->text(), when == "removal" ? text(LanguageSection::FileNotice, 1).arg(Registry::filePath()) : waits);
     if (when == "start") {
         QCOMPARE(upgradeStarts(), startsBefore);
         QCOMPARE(record(), otherModel);
