@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +45,12 @@ bool SaveDeviceCache(QString name, FlashDataMap image)
         out.setVersion(kStreamVersion);
         out.writeBytes(reinterpret_cast<const char*>(&image), FlashDataMap::kSize);
     }
-    return AtomicFile::write(path, block);
+    // The cache only spares a read: a failure is logged, not put to the person.
+    QString error;
+    if (AtomicFile::write(path, block, &error))
+        return true;
+    qWarning("Device cache not written: %s", qPrintable(error));
+    return false;
 }
 
 bool LoadDeviceCache(QString name, FlashDataMap* out)

@@ -6,6 +6,7 @@
 #include <HIDUsb.h>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,8 +26,11 @@ bool UpdateLog::append(const QString& title, const QStringList& lines)
     // Read and written whole by the one writer: a log that cannot be read (or
     // is no regular file) is neither replaced by this entry nor appended to.
     QByteArray kept;
-    if (!AtomicFile::read(filePath(), &kept))
+    QString error;
+    if (!AtomicFile::read(filePath(), &kept, nullptr, &error)) {
+        qWarning("Update log not written: %s", qPrintable(error));
         return false;
+    }
     if (kept.size() + added.size() > kMaxBytes) {
         // Drop the oldest entries, cutting at a line start.
         const qint64 keep = qMax<qint64>(0, kMaxBytes / 2 - added.size());
@@ -34,7 +38,11 @@ bool UpdateLog::append(const QString& title, const QStringList& lines)
         const int lineStart = kept.indexOf('\n');
         kept = lineStart < 0 ? QByteArray() : kept.mid(lineStart + 1);
     }
-    return AtomicFile::write(filePath(), kept + added);
+    if (AtomicFile::write(filePath(), kept + added, &error))
+        return true;
+    // The log is a record for support, not a choice of the person's: logged only.
+    qWarning("Update log not written: %s", qPrintable(error));
+    return false;
 }
 
 QStringList UpdateLog::libraryLines()
