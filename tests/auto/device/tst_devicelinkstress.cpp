@@ -112,7 +112,9 @@ private slots:
         m_fixture.pages()->onEvent = nullptr;
 
         QCOMPARE(offGui.load(), 0);
-        QVERIFY(WorkingImage::isCurrent());
+        // The marker is a profile switch: the image is current again once that
+        // profile's read is in, which a loaded machine may take a while to finish.
+        QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent(), 30000);
 
         // One more write sends the whole working image: the mouse then holds
         // exactly it. An answer to one of the last targeted reads may still
