@@ -49,6 +49,12 @@
 
 namespace {
 
+// Anything at all at the path, a link to nothing or a link loop included.
+bool somethingAt(const QString& path)
+{
+    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+}
+
 constexpr int kNoticeDx = -100;
 constexpr int kNoticeDy = -50;
 constexpr int kEventDialogDx = -50;
@@ -600,7 +606,7 @@ bool Macro::nameTaken(const QString& name) const
         return true;
     // The list is read at start: a file put there since has the name too.
     const QString path = MacroFolder::filePath(m_macroDir, name);
-    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    return somethingAt(path);
 }
 
 void Macro::setSending(bool sending, const QString& savingName)
@@ -959,7 +965,8 @@ void Macro::on_Save_clicked()
     QByteArray before;
     const bool existed = !path.isEmpty() && MacroFile::readBytes(path, &before);
     // A file that was not read whole is never replaced by what is shown.
-    if (m_shownNotReadWhole || (!existed && !path.isEmpty() && QFileInfo::exists(path))) {
+    // A link to nothing or a loop in its place is no macro file either.
+    if (m_shownNotReadWhole || (!existed && somethingAt(path))) {
         MacroFileRefused notice;
         showNotice(&notice);
         return;

@@ -1,4 +1,5 @@
 #include "ModalDialogDriver.h"
+#include "PathShape.h"
 #include "TestHome.h"
 #include "UnwritableFolder.h"
 
@@ -31,6 +32,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -842,6 +845,45 @@ private slots:
         QCOMPARE(texts, (QStringList{refused, refused}));
         emit PostMsg::GetInstance()->SigButtonToMacro(imageWithMacro("big", {MacroRow::key("0x05", 1, false)}), 0);
         QCOMPARE(fileBytes(m_folder + "/big.ini"), big);
+    }
+
+    // The listed macro's file is swapped for something that is no macro file
+    // before Save: the notice says it is no macro file (not that the folder or
+    // disk is at fault), and nothing at the path or beyond its links changes.
+    void saveOverAFileThatIsNoMacroFile_data()
+    {
+        QTest::addColumn<PathShape::Shape>("shape");
+        for (PathShape::Shape shape : {PathShape::DanglingLink, PathShape::LinkLoop, PathShape::LinkToDeviceNode,
+                                       PathShape::Fifo, PathShape::LinkToFifo, PathShape::Folder})
+            QTest::newRow(qPrintable(PathShape::name(shape))) << shape;
+    }
+
+    void saveOverAFileThatIsNoMacroFile()
+    {
+        QFETCH(PathShape::Shape, shape);
+        if (PathShape::needsRoot(shape) && ::geteuid() != 0)
+            QSKIP("a private device node can only be made as root");
+        const QString path = m_folder + "/s.ini";
+        writeFile(path, "1\n");
+        m_page->LoadMacroList();
+        select("s");
+        QVERIFY(QFile::remove(path));
+        QTemporaryDir elsewhere(m_home.path() + "/elsewhere-XXXXXX");
+        QString why;
+        QVERIFY2(PathShape::make(shape, path, elsewhere.path(), &why), qPrintable(why));
+        const QString before = PathShape::standing(path);
+
+        ModalDialogDriver driver;
+        QString text;
+        driver.expect("MacroFileRefused", [&](QWidget* d) {
+            text = ModalDialogDriver::labelText(d, "label");
+            ModalDialogDriver::click(d, "NewHong");
+        });
+        choose(4);
+        m_page->on_Save_clicked();
+        QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+        QCOMPARE(text, LanguageTables::text(LanguageSection::Macro, 0, 25));
+        QCOMPARE(PathShape::standing(path), before);
     }
 
     // A macro folder that cannot be written: each change says so and the list
