@@ -389,6 +389,14 @@ void DialogMain::restoreFromTray(bool tellDevice)
 
 void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
 {
+    // Later, not here: a desktop tray sends this from inside its icon widget's
+    // mouse handler, and hiding the icon (restore, the menu's Exit) destroys
+    // that widget under it.
+    QMetaObject::invokeMethod(this, [this, reason] { actOnTray(reason); }, Qt::QueuedConnection);
+}
+
+void DialogMain::actOnTray(QSystemTrayIcon::ActivationReason reason)
+{
     switch (reason) {
     case QSystemTrayIcon::Context:
         if (m_trayMenu)

@@ -84,6 +84,7 @@ private:
     void takeOverInstalledLanguage();
     void goToTray();
     void restoreFromTray(bool tellDevice);
+    void actOnTray(QSystemTrayIcon::ActivationReason reason);
     void spaceShortcut();
     void runPairing(int matchMode);
     bool homePageShown() const;

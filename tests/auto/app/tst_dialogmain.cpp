@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -102,6 +103,8 @@ private slots:
     void trayRestoreCallsOnlyForTheHomePage_data();
     void trayRestoreCallsOnlyForTheHomePage();
     void trayMenuFollowsTheLanguage();
+    void trayIconOutlivesItsOwnSignal_data();
+    void trayIconOutlivesItsOwnSignal();
     void minimiseWithoutATray_data();
     void minimiseWithoutATray();
     void trayExitEndsTheProcess();
@@ -111,6 +114,7 @@ private slots:
 private:
     void showList();
     void showHome();
+    void activateTray(QSystemTrayIcon::ActivationReason reason);
     QStackedWidget* stack() const { return m_window->findChild<QStackedWidget*>("stackedWidgetMain"); }
 
     DialogMain* m_window = nullptr;
@@ -543,6 +547,13 @@ void tst_DialogMain::aNoticeRaisedInAPressEndsThatPress()
     QCOMPARE(slider.value(), 6);
 }
 
+// The window acts on the tray's signal once the signal has returned.
+void tst_DialogMain::activateTray(QSystemTrayIcon::ActivationReason reason)
+{
+    emit m_window->trayIcon()->activated(reason);
+    QCoreApplication::sendPostedEvents(m_window, QEvent::MetaCall);
+}
+
 void tst_DialogMain::trayFromTheHomePage()
 {
     showHome();
@@ -552,7 +563,7 @@ void tst_DialogMain::trayFromTheHomePage()
     QVERIFY(m_window->trayIcon()->isVisible());
 
     HidSimControl::clearCallLog();
-    emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    activateTray(QSystemTrayIcon::Trigger);
     QVERIFY(m_window->isVisible());
     QVERIFY(!m_window->trayIcon()->isVisible());
     QCOMPARE(linkCalls(), QStringList({"UsbServer_SetPCDriverStatus(1)"}));
@@ -562,7 +573,7 @@ void tst_DialogMain::trayFromTheHomePage()
     PostMsg::GetInstance()->PostChangeSize(2);
     QVERIFY(!m_window->isVisible());
     QCOMPARE(linkCalls(), QStringList());
-    emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    activateTray(QSystemTrayIcon::Trigger);
 }
 
 void tst_DialogMain::trayCyclesAndMenu()
@@ -571,7 +582,7 @@ void tst_DialogMain::trayCyclesAndMenu()
     for (int i = 0; i < 3; ++i) {
         m_window->SlotChangeSize(2);
         QVERIFY(m_window->trayIcon()->isVisible());
-        emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        activateTray(QSystemTrayIcon::Trigger);
         QVERIFY(m_window->isVisible());
     }
     m_window->SlotChangeSize(2);
@@ -583,7 +594,7 @@ void tst_DialogMain::trayCyclesAndMenu()
             entries << (a->isSeparator() ? QString("-") : a->text());
         menu->close();
     });
-    emit m_window->trayIcon()->activated(QSystemTrayIcon::Context);
+    activateTray(QSystemTrayIcon::Context);
     driver.forbidDialogs(true);
     QTest::qWait(50);
     QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join('\n')));
@@ -624,7 +635,7 @@ void tst_DialogMain::trayRestoreCallsOnlyForTheHomePage()
     home ? showHome() : showList();
     m_window->SlotChangeSize(2);
     HidSimControl::clearCallLog();
-    emit m_window->trayIcon()->activated(QSystemTrayIcon::ActivationReason(reason));
+    activateTray(QSystemTrayIcon::ActivationReason(reason));
     QCOMPARE(m_window->isVisible(), restored);
     QCOMPARE(m_window->trayIcon()->isVisible(), !restored);
     QCOMPARE(linkCalls(), calls);
@@ -645,6 +656,45 @@ void tst_DialogMain::trayMenuFollowsTheLanguage()
     m_window->slotActionMain();
     g_LanguageIndex = before;
     PostMsg::GetInstance()->PostAllLanguage(before);
+}
+
+void tst_DialogMain::trayIconOutlivesItsOwnSignal_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<int>("menus");
+
+    QTest::newRow("click restores") << int(QSystemTrayIcon::Trigger) << true << 0;
+    QTest::newRow("double click restores") << int(QSystemTrayIcon::DoubleClick) << true << 0;
+    QTest::newRow("right click opens the menu") << int(QSystemTrayIcon::Context) << false << 1;
+}
+
+// A desktop tray sends the signal from the icon's own widget, inside its mouse
+// handler, and hiding the icon destroys that widget: a restore or an Exit
+// chosen from a menu run inside the signal crashed the program on its way out.
+void tst_DialogMain::trayIconOutlivesItsOwnSignal()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, restored);
+    QFETCH(int, menus);
+
+    showList();
+    m_window->SlotChangeSize(2);
+    const auto back = qScopeGuard([this] {
+        if (!m_window->isVisible())
+            m_window->slotActionMain();
+    });
+    ModalDialogDriver driver;
+    if (menus)
+        driver.expect("QMenu", [](QWidget* menu) { menu->close(); });
+    emit m_window->trayIcon()->activated(QSystemTrayIcon::ActivationReason(reason));
+    QVERIFY(m_window->trayIcon()->isVisible());
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(driver.handledCount(), 0);
+
+    QTRY_COMPARE(driver.handledCount(), menus);
+    QTRY_COMPARE(m_window->isVisible(), restored);
+    QCOMPARE(m_window->trayIcon()->isVisible(), !restored);
 }
 
 void tst_DialogMain::minimiseWithoutATray_data()
