@@ -42,8 +42,14 @@ TerminationSignals* TerminationSignals::install()
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            // Ignored when the program started (nohup, a background job): it
+            // was started to outlive that, so it stays ignored.
+            struct sigaction inherited = {};
+            if (::sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(sig, &action, nullptr);
+        }
     }
     installed = new TerminationSignals(readFd);
     installed->setParent(QCoreApplication::instance());

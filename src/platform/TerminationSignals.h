@@ -8,7 +8,8 @@ class QSocketNotifier;
 // program at once by default, losing what is still queued for the disk and a
 // transfer still running to the mouse. Installed, they are turned into the
 // signal requested() on the event loop, where the program ends in its orderly
-// way. The signal handler itself only writes one byte to a socket pair.
+// way. The signal handler itself only writes one byte to a socket pair. A
+// signal the program was started with ignored (nohup) stays ignored.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
