@@ -8,6 +8,7 @@
 #include "core/Timing.h"
 #include "device/DeviceDiscovery.h"
 #include "device/FirmwareImageSearch.h"
+#include "device/FirmwareTransfer.h"
 #include "device/ReportHandler.h"
 #include "device/UpdateRecords.h"
 #include "device/Worker.h"
@@ -274,6 +275,10 @@ void DialogMain::SlotAllLanguage(int language)
 
 void DialogMain::SlotChangeMainDialog(int page)
 {
+    // The end stopped the device changes and closes the link: no page takes
+    // them again (a device opened, or a device gone, while the end waits).
+    if (g_ProgramEnding)
+        return;
     g_UiReady = true;
     PostMsg* bus = PostMsg::GetInstance();
     if (page == 0) {
@@ -293,6 +298,10 @@ void DialogMain::SlotChangeMainDialog(int page)
 
 void DialogMain::SlotChangeSize(int action)
 {
+    // Once the end has begun, only its own close (the page's, on its way to
+    // endProgram) gets through, and that only once.
+    if (m_ending || (g_ProgramEnding && action != 1 && action != 3))
+        return;
     if (action == 0 || action == 1)
         UsbServer_SetPCDriverStatus(false);
     if (action == 0 || action == 2) {
@@ -311,25 +320,31 @@ void DialogMain::SlotChangeSize(int action)
 
 void DialogMain::endInOrder()
 {
+    // The end runs once: a second close or signal during its waits, or after
+    // them while the event loop winds down, changes nothing.
     if (m_endRequested)
         return;
     m_endRequested = true;
+    g_ProgramEnding = true;
     // The device page's own close keeps its configuration as the mouse took it.
     if (homePageShown() && m_dialog)
         m_dialog->on_CloseButton_clicked();
     else
         SlotChangeSize(3);
-    m_endRequested = false;
 }
 
 void DialogMain::endProgram()
 {
-    // Reached again while waiting below (a second click or signal): once is enough.
+    // Once per process (see endInOrder); never cleared.
     if (m_ending)
         return;
     m_ending = true;
+    g_ProgramEnding = true;
     qDebug() << "close";
     StopUsbChanged();
+    // A firmware transfer broken off would leave its device in its boot
+    // loader: the one under way finishes first (none starts any more).
+    FirmwareTransfer::waitForTransferUnderWay();
     Delay(200);
     // A change still being sent to the mouse is stopped by closing the link or
     // by the end of the process: it gets there first (bounded by its transfer).
@@ -340,7 +355,6 @@ void DialogMain::endProgram()
     // ends, and the writes still queued for the disk are done before the
     // application object goes.
     close();
-    m_ending = false;
 }
 
 void DialogMain::closeEvent(QCloseEvent* e)
@@ -516,6 +530,9 @@ void DialogMain::runPairing(int matchMode)
     StyleHelper::placeCentred(match.get(), this);
     match->exec();
     match.reset();
+    // Its run ended by the program's end: the end has stopped what follows.
+    if (g_ProgramEnding)
+        return;
     // The dialog took the report link and, on closing, gave the device changes
     // to the list: a device page that is still open takes the changes back.
     if (homePageShown())

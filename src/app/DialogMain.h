@@ -52,7 +52,8 @@ public:
 
     // Ends the program as the close button of the page shown does: every way
     // out (close buttons, the tray's Exit, the termination signals) ends here.
-    // Repeats while it ends are ignored.
+    // It runs once; repeats, while it ends or after, are ignored, and nothing
+    // it stopped starts again (g_ProgramEnding).
     void endInOrder();
     // Tests only: replaces the desktop's answer whether it has a tray (an empty
     // function restores it).
@@ -88,8 +89,9 @@ private:
     void spaceShortcut();
     void runPairing(int matchMode);
     bool homePageShown() const;
-    // The common end: device changes off, what was sent to the mouse let
-    // arrive, the link closed, the window closed (which ends the event loop).
+    // The common end: device changes off, a firmware transfer under way let
+    // finish, what was sent to the mouse let arrive, the link closed, the
+    // window closed (which ends the event loop).
     void endProgram();
 
     QMenu* m_trayMenu = nullptr;
@@ -112,8 +114,8 @@ private:
     QString m_exitText;
     // Minimised (not hidden) for want of a tray; cleared once it is restored.
     bool m_minimisedWithoutTray = false;
-    // While an end runs (its waits keep the GUI alive, so a second click or
-    // signal can come meanwhile).
+    // The end has begun (its waits keep the GUI alive, so a second click or
+    // signal can come meanwhile); set once, never cleared.
     bool m_endRequested = false;
     bool m_ending = false;
 

@@ -69,6 +69,7 @@ std::atomic<bool> g_UpdateRunning{false};
 std::atomic<bool> g_UpdateDialogShown{false};
 std::atomic<bool> g_DongleUpdateRequested{false};
 std::atomic<bool> g_MouseUpdateRequested{false};
+std::atomic<bool> g_ProgramEnding{false};
 
 namespace {
 // Static storage: zeroed and usable before any dynamic initialisation runs.

@@ -127,6 +127,9 @@ extern std::atomic<bool> g_UpdateRunning;
 extern std::atomic<bool> g_UpdateDialogShown;
 extern std::atomic<bool> g_DongleUpdateRequested;
 extern std::atomic<bool> g_MouseUpdateRequested;
+// The program's end has begun (set once by the top window, never cleared):
+// nothing it stops may start again, and no firmware transfer starts.
+extern std::atomic<bool> g_ProgramEnding;
 
 // ---- Buffers the device library fills (zeroed at start, never freed) ----
 extern quint8* const g_OnlineAddressBuffer;  // 10 bytes

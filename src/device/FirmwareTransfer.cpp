@@ -1,10 +1,13 @@
 #include "device/FirmwareTransfer.h"
 
+#include "app/Globals.h"
+#include "core/Timing.h"
 #include "device/RepairNeed.h"
 
 #include <HIDUsb.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 constexpr int kUpgradeTimeoutMs = 10000;
@@ -13,10 +16,19 @@ constexpr int kUpgradeTimeoutMs = 10000;
 // so a message tells which start it belongs to.
 int s_slot = 0;
 FirmwareTransfer::Receiver s_receiver = nullptr;
+// The library took an image and has not said that the transfer ended; when it
+// last said anything of it.
+bool s_underWay = false;
+QElapsedTimer s_lastHeard;
 
 void deliver(int slot, int kind, int value)
 {
-    if (slot == s_slot && s_receiver)
+    if (slot != s_slot)
+        return;
+    s_lastHeard.start();
+    if (kind == 2)
+        s_underWay = false;
+    if (s_receiver)
         s_receiver(kind, value);
 }
 
@@ -66,6 +78,13 @@ void FirmwareTransfer::start(const UpdateRecords::Failure& device, const QByteAr
             }
             // Without a record a transfer broken off would leave no road back.
             bool started = false;
+            // The program is ending: it waits only for a transfer under way.
+            if (g_ProgramEnding) {
+                if (record == Record::Written)
+                    UpdateRecords::clearFailureFor(device);
+                then(Outcome::NotStarted);
+                return;
+            }
             if ((record == Record::Written || record == Record::HeldAlready || beside) && (!stillThere || stillThere())) {
                 s_slot ^= 1;
                 s_receiver = receiver;
@@ -73,6 +92,8 @@ void FirmwareTransfer::start(const UpdateRecords::Failure& device, const QByteAr
                                            kEntries[s_slot], kUpgradeTimeoutMs);
             }
             if (started) {
+                s_underWay = true;
+                s_lastHeard.start();
                 then(Outcome::Started);
                 return;
             }
@@ -81,4 +102,18 @@ void FirmwareTransfer::start(const UpdateRecords::Failure& device, const QByteAr
                 UpdateRecords::clearFailureFor(device);
             then(Outcome::NotStarted);
         });
+}
+
+bool FirmwareTransfer::underWay()
+{
+    return s_underWay;
+}
+
+bool FirmwareTransfer::waitForTransferUnderWay()
+{
+    // Bounded by the transfer itself: it ends, or the library has said nothing
+    // of it for as long as it gives a device to answer.
+    while (s_underWay && s_lastHeard.elapsed() < kUpgradeTimeoutMs)
+        Timing::pumpUntil([] { return !s_underWay; }, 100);
+    return !s_underWay;
 }

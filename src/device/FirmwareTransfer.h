@@ -24,7 +24,7 @@ class FirmwareTransfer
 public:
     enum class Outcome {
         Started,
-        NotStarted,          // no record could be written, the device went, or the library took nothing
+        NotStarted,          // no record could be written, the device went, the library took nothing, or the program ends
         OtherDevicePending,  // the record names another device waiting here: its repair comes first
         RecordNotTakenBack,  // a record this run was to take back is still there: the disk takes no writes
     };
@@ -41,4 +41,14 @@ public:
     // starts. GUI thread.
     static void start(const UpdateRecords::Failure& device, const QByteArray& image, Receiver receiver,
                       QObject* context, std::function<bool()> stillThere, std::function<void(Outcome)> then);
+
+    // Whether the library took an image and has not yet said that its
+    // transfer ended. GUI thread.
+    static bool underWay();
+    // For the program's end: a transfer broken off leaves its device in its
+    // boot loader, so the one under way is let finish, its messages handled,
+    // pumping events; it is given up only when the library stays silent for
+    // as long as it gives a device to answer. Once the end has begun
+    // (g_ProgramEnding) no transfer starts. True when none is under way.
+    static bool waitForTransferUnderWay();
 };

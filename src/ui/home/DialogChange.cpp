@@ -779,6 +779,9 @@ void DialogChange::on_LeftButton_clicked()
 
 void DialogChange::slotButtonClicked()
 {
+    // While the program ends (its waits keep the window alive) no device opens.
+    if (g_ProgramEnding)
+        return;
     ClickScope scope;
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostSetver(6);
@@ -812,6 +815,9 @@ void DialogChange::slotButtonClicked()
 
 void DialogChange::openDevice(const DeviceAllInfo& entry)
 {
+    // A dialog on the way was ended by the program's end.
+    if (g_ProgramEnding)
+        return;
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostSelectMouseInfo(entry);
     g_DeviceModelId = entry.mid;

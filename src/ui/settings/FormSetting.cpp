@@ -850,8 +850,9 @@ void FormSetting::on_pushButton_2_clicked()
     match.exec();
     // The dialog took the report link and gave the device changes to the list.
     // A device page still open (its device was not unplugged meanwhile) takes
-    // both back; otherwise the list keeps them.
-    if (currentDeviceCopy().path.isEmpty())
+    // both back; otherwise the list keeps them. Its run ended by the program's
+    // end: the end has stopped both.
+    if (currentDeviceCopy().path.isEmpty() || g_ProgramEnding)
         return;
     StartUsbChanged(&Worker::OnUsbDeviceChanged, kUsbChangedInterval);
     const char* path = g_DevicePath;

@@ -383,7 +383,9 @@ void Match::reject()
     if (s_pairRunning)
         return;
     giveLinkBack();
-    StartUsbChanged(&DialogChange::OnUsbChanged, 600);
+    // The program's end has stopped the device changes for good.
+    if (!g_ProgramEnding)
+        StartUsbChanged(&DialogChange::OnUsbChanged, 600);
     m_pollTimer->stop();
     m_stateTimer->stop();
     m_dotsTimer->stop();

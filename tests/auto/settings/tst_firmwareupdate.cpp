@@ -55,6 +55,8 @@ private slots:
     void interruptedRepairIsRepaired();
     void keysDuringTransfer_data();
     void keysDuringTransfer();
+    void noTransferStartsOnceTheEndBegan_data();
+    void noTransferStartsOnceTheEndBegan();
     void transferWaitsForItsRecord_data();
     void transferWaitsForItsRecord();
     void transferNeedsItsRecord();
@@ -756,6 +758,35 @@ void tst_FirmwareUpdate::keysDuringTransfer()
     // Once the end is shown, Return acts on the shown Close.
     QTest::keyClick(dialog, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
+}
+
+void tst_FirmwareUpdate::noTransferStartsOnceTheEndBegan_data()
+{
+    addRunRoads();
+}
+
+// The program's end waits for a transfer under way, not for one asked for
+// during it: Start then sends nothing, the run ends, and the record stays as
+// it was (the repair's record still names the receiver left in its boot loader).
+void tst_FirmwareUpdate::noTransferStartsOnceTheEndBegan()
+{
+    QFETCH(bool, repair);
+
+    std::unique_ptr<FormSetting> page;
+    openRunDialog(repair, page);
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = record();
+    g_ProgramEnding = true;
+    auto restore = qScopeGuard([] { g_ProgramEnding = false; });
+    HidSimControl::clearCallLog();
+    QTest::mouseClick(g_UpDateRepairDialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QTRY_VERIFY(!g_RepairRunning && !g_UpdateRunning && !page->UpdateActive());
+    QVERIFY(WriteQueue::instance().drain());
+    QCOMPARE(upgradeStarts(), 0);
+    QCOMPARE(record(), before);
+    QCOMPARE(listed("r11").contains("boot-loader"), repair);
+    QVERIFY(!listed("m11").contains("boot-loader"));
 }
 
 void tst_FirmwareUpdate::openRunDialog(bool repair, std::unique_ptr<FormSetting>& page)

@@ -1,0 +1,232 @@
+#include "../home/tst_dialogchangefixture.h"
+
+#include "app/DialogMain.h"
+#include "device/CurrentDevice.h"
+#include "ui/home/Dialog.h"
+#include "ui/settings/FormSetting.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace listtest;
+
+// The program's end as the top window runs it, with one mouse on its cable
+// listed: it runs once, however often it is asked for, and nothing it stopped
+// starts again, neither from a click while its waits keep the window alive
+// nor from a dialog whose modal run it ended.
+class tst_ProgramEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void endRunsOnce_data();
+    void endRunsOnce();
+    void nothingStartsAgain_data();
+    void nothingStartsAgain();
+
+private:
+    void showHome();
+    // Runs `act` on the event loop until the end has ended it; the loop's exit code.
+    int runUntilTheEnd(const std::function<void()>& act);
+
+    ListFixture m_fx;
+    std::unique_ptr<DialogMain> m_window;
+};
+
+namespace {
+
+// The top window reads the language files and pictures below the application folder.
+void provideAppFiles(const QString& appDir)
+{
+    QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Picture", appDir + "/Picture");
+    const QString from = QStringLiteral(DESKLINK_APP_DIR) + "/Language";
+    QDir().mkpath(appDir + "/Language");
+    QDirIterator it(from, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile::remove(appDir + "/Language/" + it.fileName());
+        QFile::copy(file, appDir + "/Language/" + it.fileName());
+    }
+}
+
+// The calls that change the device link, in order.
+QStringList linkCalls()
+{
+    QStringList calls;
+    for (const hidsim::CallRecord& r : HidSimControl::callLog()) {
+        if (r.function.contains(QRegularExpression("^(UsbServer|StartUsbChanged|StopUsbChanged)")))
+            calls << r.function + "(" + r.arguments + ")";
+    }
+    return calls;
+}
+
+// Runs `act` on the event loop inside the next modal dialog's run.
+void inNextModalRun(const std::function<void()>& act)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (!QApplication::activeModalWidget())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start(5);
+}
+
+} // namespace
+
+void tst_ProgramEnd::init()
+{
+    g_ProgramEnding = false;
+    QVERIFY(m_fx.setUp(scenario({wiredMouse("m7", 7)})));
+    provideAppFiles(m_fx.link.appDir());
+    // The top window loads the language files itself.
+    LanguageTables::clear();
+    m_window.reset(new DialogMain);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->listPage()->findChild<QToolButton*>("btn0"));
+    HidSimControl::clearCallLog();
+}
+
+void tst_ProgramEnd::cleanup()
+{
+    StopUsbChanged();
+    UsbServer_Exit();
+    m_window.reset();
+    CurrentDevice::set(DeviceAllInfo());
+    g_DeviceList.clear();
+    g_WorkerDeviceList.clear();
+    g_LinkEnabled = 0;
+    g_DevicePollingEnabled = true;
+    // Each test ends its own window; the process goes on.
+    g_ProgramEnding = false;
+    m_fx.tearDown();
+}
+
+void tst_ProgramEnd::showHome()
+{
+    // No device is open: keep the device thread's scan from returning to the
+    // list in the middle of a test.
+    g_DevicePollingEnabled = false;
+    m_window->SlotChangeMainDialog(1);
+    HidSimControl::clearCallLog();
+}
+
+int tst_ProgramEnd::runUntilTheEnd(const std::function<void()>& act)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(9); });
+    limit.start(60000);
+    QTimer::singleShot(0, this, act);
+    return QApplication::exec();
+}
+
+void tst_ProgramEnd::endRunsOnce_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a signal while it waits") << "signal during";
+    QTest::newRow("a signal after it, as the loop winds down") << "signal after";
+    QTest::newRow("the close button after it") << "close after";
+    QTest::newRow("the tray's Exit after it") << "exit after";
+}
+
+// A second way out, while the end waits or once it is done but the program
+// still runs (its caller's own wait goes on): the link is stopped and closed
+// once, the device page's close runs once.
+void tst_ProgramEnd::endRunsOnce()
+{
+    QFETCH(QString, second);
+    showHome();
+    const int code = runUntilTheEnd([&] {
+        if (second == "signal during")
+            QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); });
+        m_window->endInOrder();
+        if (second == "signal after")
+            m_window->endInOrder();
+        else if (second == "close after")
+            PostMsg::GetInstance()->PostChangeSize(1);
+        else if (second == "exit after")
+            m_window->slotActionExitApp();
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(!m_window->isVisible());
+    const QStringList calls = linkCalls();
+    QCOMPARE(calls.count("UsbServer_SetPCDriverStatus(0)"), 1);
+    QCOMPARE(calls.count("StopUsbChanged()"), 1);
+    QCOMPARE(calls.count("UsbServer_Exit()"), 1);
+    QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
+}
+
+void tst_ProgramEnd::nothingStartsAgain_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("a device card clicked while the end waits") << "card";
+    QTest::newRow("pairing from the device page (Space), ended by the end") << "space";
+    QTest::newRow("pairing from the settings page, ended by the end") << "settings";
+    QTest::newRow("pairing dialog closed while the end waits") << "space, closed";
+}
+
+// What the end stopped (device changes, the report link) is not started again
+// and no device page opens: the link calls end with the end's own.
+void tst_ProgramEnd::nothingStartsAgain()
+{
+    QFETCH(QString, road);
+    auto* pages = m_window->findChild<QStackedWidget*>("stackedWidgetMain");
+    const int pageBefore = road == "card" ? 0 : 1;
+    if (road != "card") {
+        showHome();
+        // A device page with its device, as the pairing dialog's callers expect.
+        CurrentDevice::set(m_fx.link.listEntry("m7"));
+    }
+    const int code = runUntilTheEnd([&] {
+        if (road == "card") {
+            // Delivered inside the end's first wait.
+            QTimer::singleShot(0, m_window.get(), [&] {
+                m_window->listPage()->findChild<QToolButton*>("btn0")->click();
+            });
+            m_window->endInOrder();
+            return;
+        }
+        // The signal comes while the pairing dialog runs.
+        inNextModalRun([&] {
+            if (road == "space, closed") {
+                // Its close clicked while the end's wait keeps the window alive.
+                QPointer<QDialog> pairing = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QTimer::singleShot(0, m_window.get(), [pairing] {
+                    if (pairing)
+                        pairing->reject();
+                });
+            }
+            m_window->endInOrder();
+        });
+        if (road.startsWith("space")) {
+            QTest::keyClick(m_window.get(), Qt::Key_Space);
+        } else {
+            auto* settings = m_window->homePage()->findChild<FormSetting*>();
+            settings->findChild<QPushButton*>("pushButton_2")->click();
+        }
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(pages->currentIndex(), pageBefore);
+    const QStringList calls = linkCalls();
+    const int stopped = calls.indexOf("StopUsbChanged()");
+    QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
+    QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
+             qPrintable(calls.join('\n')));
+    QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
+}
+
+QTEST_MAIN(tst_ProgramEnd)
+#include "tst_programend.moc"
