@@ -6,16 +6,33 @@
 //   stay (default), quit, segv, segv-thread, abort, fpe, terminate, segv-no-folder,
 //   queue-write (a registry write that takes 400 ms, as on a busy disk, is queued;
 //   then "queued" is reported);
+//   update (opens the first listed device as a person does, then starts the
+//   firmware update of its settings page: "update started", then "stage
+//   receiver" and "stage mouse" as each stage's transfer runs);
+// Every termination signal the program takes is reported as "requested <n>";
+// when the event loop ends, "window shown" or "window closed"; and last, after
+// the start-up returned, "calls: " and the device link calls in order.
 // "segv-before-window" faults while the application object is still being built,
 // before any window exists.
 #include "app/AppStartup.h"
+#include "app/Globals.h"
+#include "app/DialogMain.h"
 #include "core/AppPaths.h"
+#include "core/PostMsg.h"
 #include "core/WriteQueue.h"
 #include "platform/Registry.h"
+#include "platform/TerminationSignals.h"
+#include "ui/home/Dialog.h"
+#include "ui/home/DialogChange.h"
+#include "ui/settings/FormSetting.h"
+
+#include <HidSimControl.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -47,7 +64,63 @@ __attribute__((noinline)) void segfault()
     *static_cast<volatile int*>(page) = 1;
 }
 
-void act(const QByteArray& action)
+// The first listed device opened by its card, then, once its page has taken
+// its configuration (no wait dialog left), the update as a person starts it.
+void startUpdate(DialogMain* window)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, window] {
+        static int step = 0;
+        auto* pages = window->findChild<QStackedWidget*>("stackedWidgetMain");
+        if (step == 0) {
+            auto* card = window->listPage()->findChild<QToolButton*>("btn0");
+            if (!card)
+                return;
+            step = 1;
+            // A person's press builds the device page first (click() sends no press).
+            window->homePage();
+            // The click's wait dialog runs inside it; this timer goes on meanwhile.
+            card->click();
+            return;
+        }
+        // The device read and the scan of what is connected done: the pair.
+        if (step != 1 || pages->currentWidget() != window->homePage() || !g_FullReadDone
+            || g_WorkerDeviceList.size() != 2)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == QLatin1String("UpDataParam"))
+                return;
+        }
+        step = 2;
+        timer->stop();
+        QObject::connect(PostMsg::GetInstance(), &PostMsg::SigProgress, [](int value, int status) {
+            static int said = 0;
+            if (status == 0 && value > 0 && value < 50 && said == 0) {
+                said = 1;
+                say("stage receiver");
+            } else if (status == 0 && value > 50 && value < 100 && said < 2) {
+                said = 2;
+                say("stage mouse");
+            }
+        });
+        PostMsg::GetInstance()->PostSetver(0);
+        FormSetting* settings = window->homePage()->findChild<FormSetting*>();
+        if (settings && settings->StartUpdate()) {
+            say("update started");
+            return;
+        }
+        // Why: the update dialog's status line.
+        QLabel* status = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("UpDateRepair"))
+                status = w->findChild<QLabel*>("ToolText_2");
+        }
+        say("update not started: " + (status ? status->text() : QString()));
+    });
+    timer->start(20);
+}
+
+void act(const QByteArray& action, DialogMain* window)
 {
     if (action == "quit") {
         QCoreApplication::quit();
@@ -69,6 +142,8 @@ void act(const QByteArray& action)
             return Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVerProbe", "v9.9");
         });
         say("queued");
+    } else if (action == "update") {
+        startUpdate(window);
     } else if (action == "terminate") {
         // Leaves the event loop as an exception nobody catches.
         throw std::runtime_error("probe failure");
@@ -98,7 +173,14 @@ void installProbe()
                 reportedRunning = true;
                 say("running");
                 timer->stop();
-                act(qgetenv("DESKLINK_PROBE_ACTION"));
+                // The program's own handlers are installed by now: this is the same object.
+                if (TerminationSignals* termination = TerminationSignals::install())
+                    QObject::connect(termination, &TerminationSignals::requested,
+                                     [](int sig) { say(QString("requested %1").arg(sig)); });
+                QObject::connect(qApp, &QCoreApplication::aboutToQuit, [w] {
+                    say(w->isVisible() ? "window shown" : "window closed");
+                });
+                act(qgetenv("DESKLINK_PROBE_ACTION"), qobject_cast<DialogMain*>(w));
                 return;
             }
         }
@@ -112,5 +194,13 @@ Q_COREAPP_STARTUP_FUNCTION(installProbe)
 
 int main(int argc, char* argv[])
 {
-    return AppStartup::run(argc, argv);
+    const int code = AppStartup::run(argc, argv);
+    // The calls that change the device link (not the list's online queries).
+    QStringList calls;
+    for (const hidsim::CallRecord& r : hidsim::HidSimControl::callLog()) {
+        if (r.function.contains(QRegularExpression("^(UsbServer|StartUsbChanged|StopUsbChanged)")))
+            calls << r.function + "(" + r.arguments + ")";
+    }
+    say("calls: " + calls.join(' '));
+    return code;
 }
