@@ -2,6 +2,7 @@
 
 #include "app/DialogMain.h"
 #include "core/AppPaths.h"
+#include "core/FileCreation.h"
 #include "platform/CrashHandler.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kSecondsPerDay = 86400;
@@ -33,19 +37,16 @@ QStringList AppStartup::dataSubfolders()
 void AppStartup::prepareDataFolder()
 {
     const QString base = AppPaths::dataDir();
-    for (const QString& sub : dataSubfolders()) {
-        const QString path = base + sub;
-        if (!QDir(path).exists())
-            QDir().mkpath(path);
-    }
+    for (const QString& sub : dataSubfolders())
+        FileCreation::makeFolders(base + sub);
 
-    // NewOnly: a second process starting at the same moment must not truncate
-    // a Macro.ini the other one has just written.
+    // Only made new: a second process starting at the same moment must not
+    // truncate a Macro.ini the other one has just written.
     const QString macroIni = AppPaths::macroIniPath();
     if (!QFileInfo::exists(macroIni)) {
-        QFile file(macroIni);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
-            file.close();
+        const int fd = FileCreation::createFile(QFile::encodeName(macroIni).constData(), O_WRONLY, 0666);
+        if (fd >= 0)
+            ::close(fd);
     }
 }
 
