@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <chrono>
@@ -144,6 +145,9 @@ private:
         const QString path = writer.path();
         QFile::remove(path);
         QDir(path).removeRecursively();
+        // The folder is the test's own again, whoever a row before gave it to.
+        if (::geteuid() == 0)
+            ::chown(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), ::geteuid(), ::getegid());
         // The autostart entry is taken back when the registry cannot be written.
         QFile::remove(Registry::filePath());
         m_elsewhere = m_home.path() + QStringLiteral("/dotfiles-") + QString::number(++m_case);
