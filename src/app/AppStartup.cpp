@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +51,28 @@ void AppStartup::prepareDataFolder()
         if (fd >= 0)
             ::close(fd);
     }
+}
+
+void AppStartup::keepQtStateOwn()
+{
+    if (::geteuid() != 0)
+        return;
+    // The config folder, or the nearest folder above it that exists, says
+    // whose it is.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    struct stat st;
+    while (!folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        const QString above = QFileInfo(folder).absolutePath();
+        folder = above == folder ? QString() : above;
+    }
+    if (folder.isEmpty() || st.st_uid == 0)
+        return;
+    const passwd* root = ::getpwuid(0);
+    if (!root || !root->pw_dir || root->pw_dir[0] != '/')
+        return;
+    const QString own = QFile::decodeName(root->pw_dir) + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, own);
 }
 
 void AppStartup::RemoveOldFiles(const QString& folder)
@@ -92,6 +117,7 @@ int AppStartup::run(int argc, char* argv[])
     CrashHandler::Install();
 
     prepareDataFolder();
+    keepQtStateOwn();
     RemoveOldFiles(AppPaths::dataSubdir("/Log"));
     RemoveOldFiles(AppPaths::dataSubdir("/Exception"));
 

@@ -2,6 +2,7 @@
 #include "ProbeProcess.h"
 #include "ProgramWriters.h"
 
+#include "app/AppStartup.h"
 #include "core/SettingsStore.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstanceGuard.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ class tst_PersonsFolders : public QObject
 
 private slots:
     void rootRunLeavesEverythingItMakesThePersons();
+    void qtsOwnStateStaysOutOfThePersonsConfig();
 };
 
 namespace {
@@ -137,6 +140,27 @@ void tst_PersonsFolders::rootRunLeavesEverythingItMakesThePersons()
           QStringLiteral("run/orvex-desklink-test.lock")})
         QVERIFY2(made.contains(expected), qPrintable(expected + " is not among\n" + made.join('\n')));
     QVERIFY2(!QDir(home + '/' + data + "/Exception").entryList({"*.dmp"}).isEmpty(), qPrintable(made.join('\n')));
+}
+
+// Qt's file dialogs keep their state through QSettings, which would make its
+// file as root in the person's config folder.
+void tst_PersonsFolders::qtsOwnStateStaysOutOfThePersonsConfig()
+{
+    if (::geteuid() != 0)
+        QSKIP("a run as root in another user's folders needs root");
+    QTemporaryDir dir(QDir::homePath() + QStringLiteral("/person-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString config = dir.path() + QStringLiteral("/config");
+    QVERIFY(makePersonsFolder(config, PathShape::otherUser(), 0755));
+    const EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+    QVERIFY(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(config + '/'));
+
+    AppStartup::keepQtStateOwn();
+    const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QVERIFY2(!kept.startsWith(config + '/'), qPrintable(kept));
+    const passwd* root = ::getpwuid(0);
+    QVERIFY(root);
+    QVERIFY2(kept.startsWith(QFile::decodeName(root->pw_dir) + '/'), qPrintable(kept));
 }
 
 QTEST_MAIN(tst_PersonsFolders)
