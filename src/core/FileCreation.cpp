@@ -102,6 +102,8 @@ bool makeFolder(const char* path)
         errno = error;
         return false;
     }
+    if (s_createdHook)
+        s_createdHook(path);
     if (!give)
         return true;
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

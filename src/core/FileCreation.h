@@ -38,7 +38,8 @@ public:
     // The same, saying in `error` (when given) which folder could not be made.
     static bool makeFolders(const QString& folder, QString* error = nullptr);
 
-    // Tests look at a new file, or change what stands around it, in the moment
-    // it exists but has neither its owner nor its mode yet. Empty to stop.
+    // Tests look at a new file or folder, or change what stands around it, in
+    // the moment it exists but has neither its owner nor its mode yet. Empty
+    // to stop.
     static void setCreatedHookForTests(std::function<void(const char* path)> hook);
 };
