@@ -2,6 +2,7 @@
 
 #include "app/DialogMain.h"
 #include "core/AppPaths.h"
+#include "core/FileCreation.h"
 #include "platform/CrashHandler.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -12,7 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kSecondsPerDay = 86400;
@@ -33,20 +40,39 @@ QStringList AppStartup::dataSubfolders()
 void AppStartup::prepareDataFolder()
 {
     const QString base = AppPaths::dataDir();
-    for (const QString& sub : dataSubfolders()) {
-        const QString path = base + sub;
-        if (!QDir(path).exists())
-            QDir().mkpath(path);
-    }
+    for (const QString& sub : dataSubfolders())
+        FileCreation::makeFolders(base + sub);
 
-    // NewOnly: a second process starting at the same moment must not truncate
-    // a Macro.ini the other one has just written.
+    // Only made new: a second process starting at the same moment must not
+    // truncate a Macro.ini the other one has just written.
     const QString macroIni = AppPaths::macroIniPath();
     if (!QFileInfo::exists(macroIni)) {
-        QFile file(macroIni);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
-            file.close();
+        const int fd = FileCreation::createFile(QFile::encodeName(macroIni).constData(), O_WRONLY, 0666);
+        if (fd >= 0)
+            ::close(fd);
     }
+}
+
+void AppStartup::keepQtStateOwn()
+{
+    if (::geteuid() != 0)
+        return;
+    // The config folder, or the nearest folder above it that exists, says
+    // whose it is.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    struct stat st;
+    while (!folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        const QString above = QFileInfo(folder).absolutePath();
+        folder = above == folder ? QString() : above;
+    }
+    if (folder.isEmpty() || st.st_uid == 0)
+        return;
+    const passwd* root = ::getpwuid(0);
+    if (!root || !root->pw_dir || root->pw_dir[0] != '/')
+        return;
+    const QString own = QFile::decodeName(root->pw_dir) + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, own);
 }
 
 void AppStartup::RemoveOldFiles(const QString& folder)
@@ -91,6 +117,7 @@ int AppStartup::run(int argc, char* argv[])
     CrashHandler::Install();
 
     prepareDataFolder();
+    keepQtStateOwn();
     RemoveOldFiles(AppPaths::dataSubdir("/Log"));
     RemoveOldFiles(AppPaths::dataSubdir("/Exception"));
 

@@ -25,6 +25,12 @@ public:
     static void RemoveOldFiles(const QString& folder);
     static void RemoveOldFiles(const QString& folder, const QDateTime& now);
 
+    // Qt keeps its own state (its file dialogs') through QSettings in the
+    // user's config folder, making that file as whoever runs. Run as root with
+    // another user's config folder (sudo -E keeps it), Qt's state goes to
+    // root's own config folder instead.
+    static void keepQtStateOwn();
+
     // Path of the lock file that marks a running instance.
     static QString instanceLockPath();
     // The second lock, in the runtime folder, named after the data folder; it

@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/FileCreation.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -188,11 +190,13 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
     const QByteArray name = target.path.mid(target.path.lastIndexOf('/') + 1);
     QByteArray temp;
     int fd = -1;
-    // New files get 0666 less the umask, as any other program's would.
+    // New files get 0666 less the umask, as any other program's would; a file
+    // replaced passes its mode and owner on (never those of anything a link
+    // passed through).
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = folder + "/." + name + '.'
             + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".new";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = FileCreation::createFile(temp.constData(), O_WRONLY, 0666, replacing ? &target.st : nullptr);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -200,14 +204,6 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         return fail(error, QStringLiteral("%1: %2").arg(QFile::decodeName(folder), errnoText(errno)));
 
     int failure = 0;
-    if (replacing) {
-        // The mode (and, for root writing someone else's file, the owner) of the
-        // regular file replaced; never of anything a link passed through.
-        if (::geteuid() == 0)
-            (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
-        if (::fchmod(fd, target.st.st_mode & 07777) != 0)
-            failure = errno;
-    }
     // Where the file system reports a lack of room only when the data goes to
     // the disk, the sync is the first to see it.
     if (!failure && (!writeAll(fd, bytes) || ::fsync(fd) != 0))

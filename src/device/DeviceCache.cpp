@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFile.h"
+#include "core/FileCreation.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -38,7 +39,7 @@ bool SaveDeviceCache(QString name, FlashDataMap image)
     if (name.isEmpty())
         return false;
     const QString path = DeviceCacheFilePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileCreation::makeFolders(QFileInfo(path).absolutePath());
     QByteArray block;
     {
         QDataStream out(&block, QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "core/AtomicFile.h"
+#include "core/FileCreation.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ bool AutoStart::enable(const QString& programPath, QString* failed)
     const QString path = entryPath();
     if (failed)
         *failed = path;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!FileCreation::makeFolders(QFileInfo(path).absolutePath()))
         return false;
     // What stood there is put back if the change cannot be made whole.
     QByteArray before;

@@ -1,6 +1,7 @@
 #include "platform/CrashHandler.h"
 
 #include "core/AppPaths.h"
+#include "core/FileCreation.h"
 #include "platform/ProgramSymbols.h"
 
 #include <QFile>
@@ -125,22 +126,6 @@ void writeFrames(int fd, void* const* frames, int count)
     }
 }
 
-// mkdir -p on a prepared absolute path, one component at a time.
-void makeFolders(const char* path)
-{
-    char part[kPathSize];
-    std::size_t i = 0;
-    for (; path[i] && i + 1 < sizeof part; ++i) {
-        if (path[i] == '/' && i > 0) {
-            part[i] = '\0';
-            ::mkdir(part, 0755);
-        }
-        part[i] = path[i];
-    }
-    part[i] = '\0';
-    ::mkdir(part, 0755);
-}
-
 void writeDump(int sig, const siginfo_t* info)
 {
     if (!s_folder[0])
@@ -160,8 +145,10 @@ void writeDump(int sig, const siginfo_t* info)
         path[n++] = *s;
     path[n] = '\0';
 
-    makeFolders(s_folder);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FileCreation::makeFolders(s_folder);
+    int fd = FileCreation::createFile(path, O_WRONLY, 0644);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return;
 

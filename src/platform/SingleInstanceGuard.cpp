@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceGuard.h"
 
+#include "core/FileCreation.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -45,10 +47,17 @@ SingleInstanceGuard::Result SingleInstanceGuard::lockFile(const QString& filePat
     const QByteArray path = QFile::encodeName(filePath);
     // O_CLOEXEC: a program we start must not inherit the descriptor and keep
     // the lock alive after we are gone.
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    // The file of an earlier run is taken as it is; one made here is made as
+    // every new file is (as root in a person's folder, it is the person's).
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = FileCreation::createFile(path.constData(), O_RDWR, 0600);
+        // Gone or made by another start meanwhile: looked at again.
+        if (fd < 0 && errno != EINTR && errno != ENOENT && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return Unavailable;
 

@@ -1,12 +1,18 @@
 #include "PathShape.h"
 
+#include "core/FileCreation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -55,16 +61,104 @@ QString folderListing(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(',');
 }
+
+// A small tmpfs of the run's own, mounted at its first use and gone at exit.
+class OtherFileSystem
+{
+public:
+    static OtherFileSystem& instance()
+    {
+        static OtherFileSystem fileSystem;
+        return fileSystem;
+    }
+    ~OtherFileSystem()
+    {
+        if (!folder.isEmpty())
+            ::umount2(local(folder).constData(), MNT_DETACH);
+    }
+
+    QString folder;  // empty when none could be mounted
+    QString why;
+
+private:
+    OtherFileSystem()
+    {
+        if (::geteuid() != 0) {
+            why = QStringLiteral("a file system can only be mounted as root");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            why = QStringLiteral("no folder to mount a file system on");
+            return;
+        }
+        if (::mount("desklink-test", local(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=1m,mode=0755")
+            != 0) {
+            why = QStringLiteral("no tmpfs could be mounted: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        folder = m_dir.path();
+    }
+    QTemporaryDir m_dir;
+};
+
+void otherUserIds(uid_t* uid, gid_t* gid)
+{
+    const passwd* entry = ::getpwnam("nobody");
+    *uid = entry ? entry->pw_uid : 65534;
+    *gid = entry ? entry->pw_gid : 65534;
+}
+
+bool giveToOtherUser(const QString& path, QString* why)
+{
+    uid_t uid;
+    gid_t gid;
+    otherUserIds(&uid, &gid);
+    if (::chown(local(path).constData(), uid, gid) != 0)
+        return failed(why, path);
+    return true;
+}
+
+QString ownerOf(const struct stat& st)
+{
+    return QStringLiteral("%1:%2").arg(st.st_uid).arg(st.st_gid);
+}
+
+// The swap armed by swapForFifoMeanwhile().
+struct Swap
+{
+    std::atomic<bool> armed{false};
+    QByteArray end;
+    QByteArray tempPrefix;
+};
+Swap s_swap;
 }  // namespace
 
 bool PathShape::writable(Shape shape)
 {
-    return shape == Absent || shape == Regular || shape == LinkToFile || shape == LinkChain;
+    return shape == Absent || shape == Regular || linkToFile(shape) || shape == OtherUsersFile
+        || shape == InOtherUsersFolder;
 }
 
-bool PathShape::needsRoot(Shape shape)
+bool PathShape::absent(Shape shape)
 {
-    return shape == DeviceNode || shape == LinkToDeviceNode;
+    return shape == Absent || shape == InOtherUsersFolder;
+}
+
+bool PathShape::linkToFile(Shape shape)
+{
+    return shape == LinkToFile || shape == LinkChain || shape == LinkAcrossFileSystems;
+}
+
+QString PathShape::unavailable(Shape shape)
+{
+    if ((shape == DeviceNode || shape == LinkToDeviceNode) && ::geteuid() != 0)
+        return QStringLiteral("a private device node can only be made as root");
+    if ((shape == OtherUsersFile || shape == InOtherUsersFolder) && ::geteuid() != 0)
+        return QStringLiteral("a file can only be given to another user as root");
+    if (shape == LinkAcrossFileSystems)
+        return OtherFileSystem::instance().why;
+    return QString();
 }
 
 QString PathShape::name(Shape shape)
@@ -72,18 +166,22 @@ QString PathShape::name(Shape shape)
     static const char* const names[] = {"nothing",       "regular file",      "link to a 0600 file",
                                         "chain of relative links", "dangling link", "link loop",
                                         "device node",   "link to a device node", "FIFO",
-                                        "link to a FIFO", "socket",           "folder"};
+                                        "link to a FIFO", "socket",           "folder",
+                                        "link onto another file system", "another user's file",
+                                        "nothing, in another user's folder"};
     return QString::fromLatin1(names[shape]);
 }
 
 QList<PathShape::Shape> PathShape::all()
 {
     return {Absent, Regular,  LinkToFile, LinkChain, DanglingLink, LinkLoop, DeviceNode, LinkToDeviceNode,
-            Fifo,   LinkToFifo, Socket,   Folder};
+            Fifo,   LinkToFifo, Socket,   Folder,       LinkAcrossFileSystems, OtherUsersFile,  InOtherUsersFolder};
 }
 
 bool PathShape::make(Shape shape, const QString& path, const QString& elsewhere, QString* why)
 {
+    s_swap.armed = false;
+    FileCreation::setCreatedHookForTests({});
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString far = elsewhere + QStringLiteral("/far-") + QString::number(int(shape));
     switch (shape) {
@@ -118,8 +216,55 @@ bool PathShape::make(Shape shape, const QString& path, const QString& elsewhere,
         return node(path, S_IFSOCK, 0, why);
     case Folder:
         return QDir().mkpath(path + QStringLiteral("/inside"));
+    case LinkAcrossFileSystems: {
+        static int made = 0;
+        const QString onOther = OtherFileSystem::instance().folder + QStringLiteral("/far-") + QString::number(++made);
+        return writeFile(onOther, 0600, why) && link(onOther, path, why);
+    }
+    case OtherUsersFile:
+        return writeFile(path, 0640, why) && giveToOtherUser(path, why);
+    case InOtherUsersFolder:
+        return giveToOtherUser(QFileInfo(path).absolutePath(), why);
     }
     return false;
+}
+
+QString PathShape::otherUser()
+{
+    uid_t uid;
+    gid_t gid;
+    otherUserIds(&uid, &gid);
+    return QStringLiteral("%1:%2").arg(uid).arg(gid);
+}
+
+QString PathShape::ownerAtEnd(const QString& path)
+{
+    struct stat st;
+    return ::stat(local(path).constData(), &st) == 0 ? ownerOf(st) : QString();
+}
+
+QString PathShape::ownerAfterWrite(const QString& path)
+{
+    struct stat st;
+    if (::stat(local(path).constData(), &st) == 0)
+        return ownerOf(st);
+    if (::geteuid() != 0 || ::stat(local(QFileInfo(path).absolutePath()).constData(), &st) != 0 || st.st_uid == 0)
+        return QString();
+    return ownerOf(st);
+}
+
+void PathShape::swapForFifoMeanwhile(const QString& path)
+{
+    s_swap.end = local(path);
+    s_swap.tempPrefix = '.' + local(QFileInfo(path).fileName()) + '.';
+    s_swap.armed = true;
+    FileCreation::setCreatedHookForTests([](const char* made) {
+        const QByteArray name = QByteArray(made).mid(QByteArray(made).lastIndexOf('/') + 1);
+        if (!name.startsWith(s_swap.tempPrefix) || !s_swap.armed.exchange(false))
+            return;
+        ::unlink(s_swap.end.constData());
+        ::mkfifo(s_swap.end.constData(), 0644);
+    });
 }
 
 QString PathShape::standing(const QString& path)

@@ -1,6 +1,7 @@
 #include "ProgramWriters.h"
 
 #include "core/AppPaths.h"
+#include "core/FileCreation.h"
 #include "core/SettingsStore.h"
 #include "device/DeviceCache.h"
 #include "platform/AutoStart.h"
@@ -43,7 +44,7 @@ QVector<ProgramWriter> programWriters(const QString& home)
         QStringLiteral("macro file"),
         [home] { return home + QStringLiteral("/macros/m1.txt"); },
         [home](bool large) {
-            QDir().mkpath(home + QStringLiteral("/macros"));
+            FileCreation::makeFolders(home + QStringLiteral("/macros"));
             return MacroFile::write(home + QStringLiteral("/macros/m1.txt"), 3, macroRows(large ? 35 : 2),
                                     MacroFile::WriteMode::CreateOrReplace);
         }};

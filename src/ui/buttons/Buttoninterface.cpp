@@ -4,6 +4,7 @@
 #include "app/LanguageTables.h"
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
+#include "core/FileCreation.h"
 #include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "device/ConsumerFunctions.h"
@@ -156,8 +157,7 @@ Buttoninterface::Buttoninterface(QWidget* parent)
     m_pictureFolder = StyleHelper::pictureFolder(QStringLiteral("Picture/Buttoninterface"));
 
     m_mainPageFolder = AppPaths::dataDir() + QStringLiteral("//usersetting/MainPage");
-    if (!QDir(m_mainPageFolder).exists())
-        QDir().mkpath(m_mainPageFolder);
+    FileCreation::makeFolders(m_mainPageFolder);
 
     m_selectorGroup = new QButtonGroup(this);
     m_functionGroup = new QButtonGroup(this);

@@ -4,6 +4,7 @@
 #include "app/LanguageTables.h"
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
+#include "core/FileCreation.h"
 #include "core/PostMsg.h"
 #include "device/DeviceWriters.h"
 #include "device/HeldImage.h"
@@ -72,7 +73,7 @@ Sensor::Sensor(QWidget* parent)
 
     m_pictureFolder = StyleHelper::pictureFolder(QStringLiteral("Picture/Sensor"));
     m_dataFolder = AppPaths::dataSubdir(QStringLiteral("usersetting/SensorPage"));
-    QDir().mkpath(m_dataFolder);
+    FileCreation::makeFolders(m_dataFolder);
 
     PostMsg* bus = PostMsg::GetInstance();
     connect(bus, SIGNAL(SigHideModel(int)), this, SLOT(SlotHideModel(int)));

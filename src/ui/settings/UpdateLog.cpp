@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFile.h"
+#include "core/FileCreation.h"
 
 #include <HIDUsb.h>
 
@@ -22,7 +23,7 @@ bool UpdateLog::append(const QString& title, const QStringList& lines)
         entry += line + '\n';
     const QByteArray added = entry.toUtf8();
 
-    QDir().mkpath(QFileInfo(filePath()).absolutePath());
+    FileCreation::makeFolders(QFileInfo(filePath()).absolutePath());
     // Read and written whole by the one writer: a log that cannot be read (or
     // is no regular file) is neither replaced by this entry nor appended to.
     QByteArray kept;

@@ -861,8 +861,9 @@ private slots:
     void saveOverAFileThatIsNoMacroFile()
     {
         QFETCH(PathShape::Shape, shape);
-        if (PathShape::needsRoot(shape) && ::geteuid() != 0)
-            QSKIP("a private device node can only be made as root");
+        const QString unavailable = PathShape::unavailable(shape);
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
         const QString path = m_folder + "/s.ini";
         writeFile(path, "1\n");
         m_page->LoadMacroList();

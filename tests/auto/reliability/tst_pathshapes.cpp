@@ -3,11 +3,13 @@
 #include "TestHome.h"
 
 #include "core/AppPaths.h"
+#include "core/FileCreation.h"
 #include "core/SettingsStore.h"
 #include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <chrono>
@@ -65,20 +67,15 @@ private slots:
     {
         QFETCH(ProgramWriter, writer);
         QFETCH(PathShape::Shape, shape);
-        if (PathShape::needsRoot(shape) && ::geteuid() != 0)
-            QSKIP("a private device node can only be made as root");
-        QDir().mkpath(AppPaths::dataDir());
-        const QString path = writer.path();
-        QFile::remove(path);
-        QDir(path).removeRecursively();
-        // The autostart entry is taken back when the registry cannot be written.
-        QFile::remove(Registry::filePath());
-        const QString elsewhere = m_home.path() + QStringLiteral("/dotfiles-") + QString::number(++m_case);
-        QVERIFY(QDir().mkpath(elsewhere));
+        const QString unavailable = PathShape::unavailable(shape);
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        const QString path = prepare(writer);
         QString why;
-        QVERIFY2(PathShape::make(shape, path, elsewhere, &why), qPrintable(why));
+        QVERIFY2(PathShape::make(shape, path, m_elsewhere, &why), qPrintable(why));
         const QString before = PathShape::standing(path);
-        const int modeBefore = shape == PathShape::Absent ? 0644 : PathShape::modeAtEnd(path);
+        const int modeBefore = PathShape::absent(shape) ? 0644 : PathShape::modeAtEnd(path);
+        const QString owner = PathShape::ownerAfterWrite(path);
         const mode_t oldMask = ::umask(022);
 
         bool blocked = false;
@@ -101,13 +98,66 @@ private slots:
         }
         QVERIFY2(written, qPrintable(after));
         QVERIFY2(!PathShape::contentAtEnd(path).isEmpty() && PathShape::contentAtEnd(path) != "old", qPrintable(after));
-        QCOMPARE(PathShape::isLink(path), shape == PathShape::LinkToFile || shape == PathShape::LinkChain);
+        QCOMPARE(PathShape::isLink(path), PathShape::linkToFile(shape));
         QCOMPARE(PathShape::modeAtEnd(path), modeBefore);
+        if (!owner.isEmpty())
+            QCOMPARE(PathShape::ownerAtEnd(path), owner);
+    }
+
+    void everyWriterOverAFileSwappedMeanwhile_data()
+    {
+        QTest::addColumn<ProgramWriter>("writer");
+        for (const ProgramWriter& writer : programWriters(m_home.path()))
+            QTest::newRow(qPrintable(writer.name)) << writer;
+    }
+
+    // The file is swapped for a FIFO between the writer's look and its
+    // replace: the write fails and the FIFO stays, unopened.
+    void everyWriterOverAFileSwappedMeanwhile()
+    {
+        QFETCH(ProgramWriter, writer);
+        const QString path = prepare(writer);
+        QString why;
+        QVERIFY2(PathShape::make(PathShape::Regular, path, m_elsewhere, &why), qPrintable(why));
+        PathShape::swapForFifoMeanwhile(path);
+        bool blocked = false;
+        const bool written = writeWithoutBlocking(
+            [&writer] {
+                SettingsStore::resetForTests();
+                return writer.write(false);
+            },
+            path, &blocked);
+        FileCreation::setCreatedHookForTests({});
+        SettingsStore::resetForTests();
+        const QString after = PathShape::standing(path);
+        QVERIFY2(!blocked, qPrintable(after));
+        QVERIFY2(!written, qPrintable(after));
+        struct stat st;
+        QVERIFY2(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode), qPrintable(after));
+        QVERIFY2(!after.contains(QStringLiteral(".new")), qPrintable(after));
     }
 
 private:
+    // The writer's path cleared, with a folder of its own for far ends.
+    QString prepare(const ProgramWriter& writer)
+    {
+        QDir().mkpath(AppPaths::dataDir());
+        const QString path = writer.path();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        // The folder is the test's own again, whoever a row before gave it to.
+        if (::geteuid() == 0)
+            ::chown(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), ::geteuid(), ::getegid());
+        // The autostart entry is taken back when the registry cannot be written.
+        QFile::remove(Registry::filePath());
+        m_elsewhere = m_home.path() + QStringLiteral("/dotfiles-") + QString::number(++m_case);
+        QDir().mkpath(m_elsewhere);
+        return path;
+    }
+
     TestHome m_home;
     int m_case = 0;
+    QString m_elsewhere;
 };
 
 QTEST_MAIN(TestPathShapes)
