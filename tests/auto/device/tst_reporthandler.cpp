@@ -452,6 +452,59 @@ private slots:
         }
     }
 
+    // A whole read the mouse began before a switch it reports meanwhile
+    // answers with the profile it began on: that image is not taken for the new
+    // profile (a write would carry the old profile's settings into it) but read
+    // again. A read asked after the switch is taken. Reports delivered by hand,
+    // in the order the mouse sends them.
+    void wholeReadAcrossASwitch_data()
+    {
+        QTest::addColumn<bool>("askedBeforeTheSwitch");
+        QTest::newRow("asked before the switch: read again") << true;
+        QTest::newRow("asked after the switch: taken") << false;
+    }
+    void wholeReadAcrossASwitch()
+    {
+        QFETCH(bool, askedBeforeTheSwitch);
+        using H = DeviceLinkFixture;
+        QVERIFY(HidSimControl::switchProfile("m8", 2));  // profile 2 differs from profile 0
+        QVERIFY(HidSimControl::pressRateButton("m8"));
+        QVERIFY(HidSimControl::pressLightButton("m8"));
+        QVERIFY(HidSimControl::switchProfile("m8", 0));
+        const QByteArray profile0 = m8Profile(0);
+        QByteArray profile2 = m8Profile(2);
+        QVERIFY(profile0 != profile2);
+        QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
+        QVERIFY(H::deliverReport(H::header(14), bytes({0})));
+
+        if (askedBeforeTheSwitch)
+            RequestFullRead();
+        QVERIFY(HidSimControl::switchProfile("m8", 2));
+        QVERIFY(H::deliverReport(H::header(14), bytes({2})));
+        if (!askedBeforeTheSwitch)
+            RequestFullRead();
+        H::clearCalls();
+        pages()->clear();
+        QVERIFY(H::deliverReport(H::header(8, 0),
+                                 HidSimControl::flash("m8", askedBeforeTheSwitch ? 0 : 2)));
+
+        if (askedBeforeTheSwitch) {
+            QVERIFY(!WorkingImage::isCurrent());
+            QCOMPARE(reads(), QStringList{"UsbServer_ReadAllFlashData"});
+            QCOMPARE(pages()->count("UpDataLightSensor"), 0);
+            QVERIFY(!WriteLodToDevice(3));
+            QCOMPARE(H::callCount("ProtocolDataUpdate"), 0);
+            QVERIFY(H::deliverReport(H::header(8, 0), HidSimControl::flash("m8", 2)));
+        }
+        QVERIFY(WorkingImage::isCurrent());
+        QCOMPARE(imageBytes(currentFlashData()), profile2);
+        QCOMPARE(pages()->last("UpDataLightSensor").image, profile2);
+        QVERIFY(WriteLodToDevice(3));
+        profile2[5] = 3;
+        QTRY_COMPARE(m8Profile(2), profile2);
+        QCOMPARE(m8Profile(0), profile0);
+    }
+
     // The real road at a slow link (a whole image takes 108 reports, a read one):
     // a second press, or a profile switch, right after the mouse's first answer.
     void pressesAtTheMouseKeepEveryProfile_data()
