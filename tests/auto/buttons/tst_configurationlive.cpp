@@ -31,10 +31,12 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using hidsim::HidSimControl;
@@ -108,7 +110,6 @@ void tst_ConfigurationLive::cleanup()
     m_notices.clear();
     m_buttons.reset();
     m_sensor.reset();
-    HidSimControl::setExtraLatencyUs(0);
     m_fixture.tearDown();
     LanguageTables::clear();
     g_SelectedFlashDataFile.clear();
@@ -248,18 +249,32 @@ void tst_ConfigurationLive::rateClickJustAfterTheMouseSwitchedProfile()
     auto* rates = m_sensor->findChild<SensorRate*>();
     QVERIFY(rates);
     QTRY_COMPARE(rates->checkedIndex(), rate0);
-    // Only the switch itself may start the read of the new profile.
+    // Only the switch itself may start the read of the new profile; that
+    // read's pass, once it has asked for the wait notice, waits until the
+    // click is made.
     g_WorkerPollTimer->stop();
     QTRY_VERIFY(!g_Worker->passActive());
     QList<int> waits;
     const QMetaObject::Connection waitNotices =
         connect(PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this, [&waits](int k) { waits << k; });
-    auto guard = qScopeGuard([&] { disconnect(waitNotices); });
+    auto clickMade = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection hold = connect(
+        PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this,
+        [clickMade, held](int) {
+            *held = true;
+            clickMade->acquire();
+        },
+        Qt::DirectConnection);
+    auto guard = qScopeGuard([&] {
+        disconnect(waitNotices);
+        disconnect(hold);
+        clickMade->release();
+    });
 
-    // A slow link: the new profile's read takes a while.
-    HidSimControl::setExtraLatencyUs(300000);
     QVERIFY(HidSimControl::switchProfile("m11", 2));
-    QTRY_VERIFY(!WorkingImage::isCurrent());
+    QTRY_VERIFY(*held);
+    QVERIFY(!WorkingImage::isCurrent());
     const int rate2 = ImageFieldCodes::rateIndex(quint8(HidSimControl::configImage("m11").at(0)));
     QVERIFY(rate2 != rate0);
     int clicked = 0;
@@ -267,8 +282,9 @@ void tst_ConfigurationLive::rateClickJustAfterTheMouseSwitchedProfile()
         ++clicked;
     QTest::mouseClick(rates->button(clicked), Qt::LeftButton);
     QCOMPARE(m_notices, QStringList());
+    disconnect(hold);  // a further pass is not held
+    clickMade->release();
     QTRY_COMPARE(waits, QList<int>{1});
-    HidSimControl::setExtraLatencyUs(0);
     QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent(), 15000);
     QTRY_COMPARE(rates->checkedIndex(), rate2);
     for (int p = 0; p < 4; ++p)

@@ -2,6 +2,7 @@
 #include "ImageBytes.h"
 
 #include "app/Globals.h"
+#include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "core/WriteQueue.h"
 #include "device/DeviceCache.h"
@@ -15,12 +16,15 @@
 #include <HIDUsb.h>
 #include <HidSimControl.h>
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -540,11 +544,19 @@ private slots:
 
     // A switch at the mouse (its own profile button) is read at once, with the
     // wait notice, not at the device thread's next online check. A change made
-    // meanwhile is refused without an offline notice (the mouse answers) and
-    // reaches no profile; once the new profile is read, a change lands in it
-    // alone.
+    // meanwhile, before that read's pass has started or while it runs, is
+    // refused without an offline notice (the mouse answers), asks for no second
+    // read and reaches no profile; once the new profile is read, a change lands
+    // in it alone.
+    void switchAtTheMouseIsReadAtOnce_data()
+    {
+        QTest::addColumn<bool>("passStarted");
+        QTest::newRow("change before the pass is started") << false;
+        QTest::newRow("change while the pass runs") << true;
+    }
     void switchAtTheMouseIsReadAtOnce()
     {
+        QFETCH(bool, passStarted);
         QVERIFY(giveProfile2ItsOwnSettings());
         QList<QByteArray> before;
         for (int p = 0; p < 4; ++p)
@@ -554,20 +566,48 @@ private slots:
         // Only the switch itself may start the pass that reads the new profile.
         g_WorkerPollTimer->stop();
         QTRY_VERIFY(!g_Worker->passActive());
+        // Every report so far handed to the pages.
+        QTRY_VERIFY(m_fixture.readAnswersIn() && HidSimControl::callbacksIdle());
         const int waits = pages()->count("UpDataParam");
         const int sends = DeviceLinkFixture::callCount("ProtocolDataUpdate");
+        // That pass, once it has taken the request and asked for the wait
+        // notice, waits until the change is made.
+        auto changeMade = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        const QMetaObject::Connection hold = connect(
+            PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this,
+            [changeMade, held](int) {
+                *held = true;
+                changeMade->acquire();
+            },
+            Qt::DirectConnection);
+        auto release = qScopeGuard([&] {
+            disconnect(hold);
+            changeMade->release();
+        });
 
-        // A slow link: the new profile's read takes a while.
-        HidSimControl::setExtraLatencyUs(300000);
         QVERIFY(HidSimControl::switchProfile("m8", 2));
-        QTRY_VERIFY(!WorkingImage::isCurrent());
+        if (passStarted) {
+            QTRY_VERIFY(*held);
+        } else {
+            // Nothing is handled on this thread meanwhile: the switch is told,
+            // its pass not started.
+            QElapsedTimer told;
+            told.start();
+            while (WorkingImage::isCurrent() && !told.hasExpired(30000))
+                QThread::msleep(1);
+            QVERIFY(!g_Worker->passActive());
+        }
+        QVERIFY(!WorkingImage::isCurrent());
         const quint8 rate = quint8(before[2].at(0)) == 1 ? 2 : 1;
         QVERIFY(!WriteReportRateToDevice(rate));
         QCOMPARE(pages()->count("MouseOffLineo"), 0);
+        disconnect(hold);  // a further pass is not held
+        changeMade->release();
         QTRY_COMPARE(pages()->count("UpDataParam"), waits + 1);
         QCOMPARE(pages()->last("UpDataParam").args, QVariantList{1});
-        HidSimControl::setExtraLatencyUs(0);
         QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent() && imageBytes(currentFlashData()) == before[2], 15000);
+        QTRY_VERIFY(!g_Worker->passActive());
         QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), sends);
         for (int p = 0; p < 4; ++p)
             QCOMPARE(m8Profile(p), before[p]);
