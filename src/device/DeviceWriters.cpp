@@ -6,6 +6,7 @@
 #include "device/FlashDataMap.h"
 #include "device/HeldImage.h"
 #include "device/ReportHandler.h"
+#include "device/Worker.h"
 #include "device/WorkingImage.h"
 
 #include <HIDUsb.h>
@@ -91,6 +92,20 @@ void requestOfflineNotice()
     HeldImage::refused();
 }
 
+// A change refused because the working image is being read (again): the
+// mouse answers, so this is no offline notice. The wait notice of that read
+// says why; when no read is on its way (one went unanswered) it is asked for
+// now, so the refusal is never left unexplained and writes come back. The
+// control shows again what the mouse is known to hold.
+void refuseUntilRead()
+{
+    if (g_ButtonPageFilling || g_SensorPageFilling)
+        return;
+    HeldImage::refused();
+    if (!Worker::RefreshUnderWay())
+        Worker::RequestRefresh();
+}
+
 // Asks the device; offline it requests the notice.
 bool deviceAnswers()
 {
@@ -105,31 +120,31 @@ bool writeImage(std::initializer_list<Patch> patches)
 {
     if (!deviceAnswers())
         return false;
-    // Before the opened device's first whole read there is no image of it to
-    // patch: refused like a write to an offline mouse, with the notice (whose
-    // closing restarts the device thread, which reads the device), never
-    // silently while the control shows a value the mouse did not get.
-    if (!WorkingImage::isCurrent()) {
-        requestOfflineNotice();
-        return false;
+    {
+        AnnotatedMutexLocker lock(g_FlashDataMutex);
+        // Before the opened device's first whole read, or after the mouse
+        // switched profile until that profile is read, there is no image of
+        // what it holds to patch.
+        if (WorkingImage::isCurrentLocked()) {
+            auto* image = reinterpret_cast<unsigned char*>(&g_FlashData);
+            const FlashDataMap before = g_FlashData;
+            for (const Patch& p : patches) {
+                Q_ASSERT(p.offset + p.size <= sizeof(FlashDataMap));
+                std::memcpy(image + p.offset, p.bytes, p.size);
+            }
+            if (ProtocolDataUpdate(&g_FlashData)) {
+                NoteImageSentLocked();
+                return true;
+            }
+            // The mouse did not get it (for instance macros beyond its macro
+            // memory): the working image keeps saying what the mouse holds, or
+            // every later write would carry the refused change along and be
+            // refused too.
+            g_FlashData = before;
+            return false;
+        }
     }
-    AnnotatedMutexLocker lock(g_FlashDataMutex);
-    if (!WorkingImage::isCurrentLocked())
-        return false;
-    auto* image = reinterpret_cast<unsigned char*>(&g_FlashData);
-    const FlashDataMap before = g_FlashData;
-    for (const Patch& p : patches) {
-        Q_ASSERT(p.offset + p.size <= sizeof(FlashDataMap));
-        std::memcpy(image + p.offset, p.bytes, p.size);
-    }
-    if (ProtocolDataUpdate(&g_FlashData)) {
-        NoteImageSentLocked();
-        return true;
-    }
-    // The mouse did not get it (for instance macros beyond its macro memory):
-    // the working image keeps saying what the mouse holds, or every later
-    // write would carry the refused change along and be refused too.
-    g_FlashData = before;
+    refuseUntilRead();
     return false;
 }
 

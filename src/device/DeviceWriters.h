@@ -15,8 +15,11 @@
 //   no notice;
 // - offline: leaves the image as it is, emits SigMouseOffLineo(0) unless the
 //   sensor or the button page is being filled, and returns false;
-// - refuses while the working image is not yet the open device's (between
-//   opening a device and its first full read): false, nothing sent;
+// - refuses while the working image is not what the mouse holds (between
+//   opening a device and its first full read, or after the mouse switched
+//   profile until that profile is read): false, nothing sent, no offline
+//   notice; the read's wait notice says why (a read is asked for when none is
+//   on its way);
 // - otherwise patches and sends under the image lock and returns whether the
 //   library took the image (the mouse itself does not acknowledge); an image
 //   the library refuses is not kept: the working image stays as it was.

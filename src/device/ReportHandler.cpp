@@ -332,24 +332,28 @@ void handleFlashRead(int address, const unsigned char* data, unsigned int length
 // from (switched at the mouse, or asked for by the button page): the image no
 // longer says what the mouse holds, and a write built on it would put the
 // other profile's settings into this one. It is sent no more until the device
-// thread's next pass has read this profile; that pass is asked for here even
-// within the window in which the mouse's own refresh requests are dropped.
+// thread's pass has read this profile. That pass is started at once, even
+// within the window in which the mouse's own refresh requests are dropped, so
+// the wait notice tells the person why a change is not taken meanwhile; it is
+// the refresh the mouse asks for next, which is then not run a second time.
 void handleProfile(int profile)
 {
-    AnnotatedMutexLocker lock(g_FlashDataMutex);
-    if (s_reportedProfile >= 0 && profile != s_reportedProfile)
-        ++s_profileSwitches;
-    s_reportedProfile = profile;
-    if (!WorkingImage::isCurrentLocked())
-        return;
-    if (WorkingImage::profileLocked() < 0)
-        WorkingImage::setProfileLocked(profile);
-    if (profile == WorkingImage::profileLocked())
-        return;
-    WorkingImage::setCurrentLocked(false);
-    s_sentBeforeAnswers = false;
-    g_RefreshPending = true;
-    g_StatusRefreshRequested = true;
+    {
+        AnnotatedMutexLocker lock(g_FlashDataMutex);
+        if (s_reportedProfile >= 0 && profile != s_reportedProfile)
+            ++s_profileSwitches;
+        s_reportedProfile = profile;
+        if (!WorkingImage::isCurrentLocked())
+            return;
+        if (WorkingImage::profileLocked() < 0)
+            WorkingImage::setProfileLocked(profile);
+        if (profile == WorkingImage::profileLocked())
+            return;
+        WorkingImage::setCurrentLocked(false);
+        s_sentBeforeAnswers = false;
+    }
+    RestartStatusRefreshClock();
+    Worker::RequestRefresh();
 }
 
 void handleVersion()

@@ -151,6 +151,29 @@ void Worker::StopRun()
         g_Worker->m_startPending = false;
 }
 
+void Worker::RequestRefresh()
+{
+    // Asked for before it is pending: the pass must show the wait notice.
+    g_StatusRefreshRequested = true;
+    g_RefreshPending = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // g_Worker is read on the GUI thread only, where it is made and dropped.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (g_Worker)
+                g_Worker->startPendingRefresh();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Worker::RefreshUnderWay()
+{
+    return g_RefreshPending || (g_Worker && g_Worker->passActive());
+}
+
 void Worker::SlotSelectMouseInfo(DeviceAllInfo info)
 {
     CurrentDevice::set(info);
@@ -188,6 +211,11 @@ void Worker::SlotCheckOnline()
             g_OfflineNoticeOpen = false;
         }
     }
+    startPendingRefresh();
+}
+
+void Worker::startPendingRefresh()
+{
     if (g_DeviceOnline && g_RefreshPending) {
         g_RefreshPending = false;
         g_WorkerRunRequest = true;

@@ -34,6 +34,12 @@ public:
     void StartDevice(DeviceAllInfo info);
     // No further pass: clears g_WorkerRunRequest and a pending start.
     static void StopRun();
+    // Reads the open device's whole configuration again in a pass of its own,
+    // which asks for the wait notice, as soon as the GUI thread gets to it
+    // rather than at the next online check. Safe from any thread.
+    static void RequestRefresh();
+    // True from such a request until its pass has ended (GUI thread).
+    static bool RefreshUnderWay();
 
     // The device-change callback to register with StartUsbChanged while a device
     // page is open. Called on a library thread; relays to HandleUsbDeviceChanged.
@@ -59,6 +65,8 @@ protected:
 private:
     void launch();
     void onPassFinished();
+    // Starts the pass of a pending refresh once the device answers.
+    void startPendingRefresh();
     void emitCachedImageOrReset();
 
     // Written by run() only.

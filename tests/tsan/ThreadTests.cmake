@@ -15,6 +15,8 @@ set(DESKLINK_THREAD_TESTS
     postmsg globals settingsstores registry writequeue updaterecords pathshapes
     # Pages that receive blocking signals from the device thread or the report callback.
     sensorpage sensorframes dialog dialogchangeopen formsetting match updaterepair receiversettings buttonpage
+    # The profile choice, a reset and a switch at the mouse with the real pages.
+    configurationlive
     # Macros between the button page, the editor and the device thread.
     buttonmacros
     # The firmware update run: progress from the library's thread.

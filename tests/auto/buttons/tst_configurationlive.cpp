@@ -15,22 +15,28 @@
 #include "core/AppPaths.h"
 #include "core/PostMsg.h"
 #include "device/DeviceWriters.h"
+#include "device/ImageFieldCodes.h"
 #include "device/ReportHandler.h"
 #include "device/SensorDpiTables.h"
+#include "device/Worker.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/Buttoninterface.h"
 #include "ui/buttons/Ui_Buttoninterface.h"
 #include "ui/sensor/MyConmboBox.h"
 #include "ui/sensor/Sensor.h"
+#include "ui/sensor/SensorRate.h"
 
 #include <HIDUsb.h>
 #include <HidSimControl.h>
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using hidsim::HidSimControl;
@@ -58,6 +64,7 @@ private slots:
     void resetFromTheButtonPage_data();
     void resetFromTheButtonPage();
     void profileChoiceShowsThatProfile();
+    void rateClickJustAfterTheMouseSwitchedProfile();
 
 private:
     // Builds the pages before the device is opened, as the program does, then opens it.
@@ -220,6 +227,78 @@ void tst_ConfigurationLive::profileChoiceShowsThatProfile()
     QTRY_COMPARE(labels().value(0), QStringLiteral("Right button"));
     QCOMPARE(box->currentIndex(), 2);
     QCOMPARE(m_notices, QStringList());
+}
+
+// The person presses the mouse's own profile button and at once clicks a
+// report rate on the sensor page. The mouse answers, so nothing says it is
+// offline: the wait notice is asked for as soon as the switch is told, the
+// click is refused and reaches no profile, and the page then shows the new
+// profile's rate. A click once that profile is read lands in it alone.
+void tst_ConfigurationLive::rateClickJustAfterTheMouseSwitchedProfile()
+{
+    QVERIFY(HidSimControl::switchProfile("m11", 2));  // profile 2's rate differs
+    QVERIFY(HidSimControl::pressRateButton("m11"));
+    QVERIFY(HidSimControl::switchProfile("m11", 0));
+    QList<QByteArray> before;
+    for (int p = 0; p < 4; ++p)
+        before << HidSimControl::flash("m11", p);
+    const int rate0 = ImageFieldCodes::rateIndex(quint8(HidSimControl::configImage("m11").at(0)));
+    QVERIFY(openWithPages());
+    m_sensor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_sensor.get()));
+    auto* rates = m_sensor->findChild<SensorRate*>();
+    QVERIFY(rates);
+    QTRY_COMPARE(rates->checkedIndex(), rate0);
+    // Only the switch itself may start the read of the new profile; that
+    // read's pass, once it has asked for the wait notice, waits until the
+    // click is made.
+    g_WorkerPollTimer->stop();
+    QTRY_VERIFY(!g_Worker->passActive());
+    QList<int> waits;
+    const QMetaObject::Connection waitNotices =
+        connect(PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this, [&waits](int k) { waits << k; });
+    auto clickMade = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection hold = connect(
+        PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this,
+        [clickMade, held](int) {
+            *held = true;
+            clickMade->acquire();
+        },
+        Qt::DirectConnection);
+    auto guard = qScopeGuard([&] {
+        disconnect(waitNotices);
+        disconnect(hold);
+        clickMade->release();
+    });
+
+    QVERIFY(HidSimControl::switchProfile("m11", 2));
+    QTRY_VERIFY(*held);
+    QVERIFY(!WorkingImage::isCurrent());
+    const int rate2 = ImageFieldCodes::rateIndex(quint8(HidSimControl::configImage("m11").at(0)));
+    QVERIFY(rate2 != rate0);
+    int clicked = 0;
+    while (clicked == rate0 || clicked == rate2)
+        ++clicked;
+    QTest::mouseClick(rates->button(clicked), Qt::LeftButton);
+    QCOMPARE(m_notices, QStringList());
+    disconnect(hold);  // a further pass is not held
+    clickMade->release();
+    QTRY_COMPARE(waits, QList<int>{1});
+    QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent(), 15000);
+    QTRY_COMPARE(rates->checkedIndex(), rate2);
+    for (int p = 0; p < 4; ++p)
+        QCOMPARE(HidSimControl::flash("m11", p), before[p]);
+
+    QTest::mouseClick(rates->button(clicked), Qt::LeftButton);
+    QTRY_COMPARE(ImageFieldCodes::rateIndex(quint8(HidSimControl::configImage("m11").at(0))), clicked);
+    QCOMPARE(HidSimControl::currentProfile("m11"), 2);
+    for (int p = 0; p < 4; ++p) {
+        if (p != 2)
+            QCOMPARE(HidSimControl::flash("m11", p), before[p]);
+    }
+    QCOMPARE(m_notices, QStringList());
+    QCOMPARE(waits, QList<int>{1});
 }
 
 QTEST_MAIN(tst_ConfigurationLive)

@@ -225,10 +225,11 @@ private slots:
         QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(imageBytes(currentFlashData()), before);
         QCoreApplication::processEvents();
-        // Refused as a write to an offline mouse is: with the notice, whose
-        // closing restarts the device thread and so reads the device.
-        QCOMPARE(pages()->count("MouseOffLineo"), 2);
-        QCOMPARE(pages()->last("MouseOffLineo").args, QVariantList{0});
+        // The mouse answers: no offline notice. A read of it, with the wait
+        // notice, is asked for (once): it makes writes possible again.
+        QCOMPARE(pages()->count("MouseOffLineo"), 0);
+        QVERIFY(g_RefreshPending);
+        QVERIFY(g_StatusRefreshRequested);
     }
 
     void refusedSendIsNoSuccess()

@@ -2,6 +2,7 @@
 #include "ImageBytes.h"
 
 #include "app/Globals.h"
+#include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "core/WriteQueue.h"
 #include "device/DeviceCache.h"
@@ -15,11 +16,15 @@
 #include <HIDUsb.h>
 #include <HidSimControl.h>
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -44,6 +49,13 @@ QByteArray m8Profile(int profile)
     FlashDataMap image{};
     ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image);
     return imageBytes(image);
+}
+
+// Profile 2 of m8 with a rate and a light of its own; the mouse back on profile 0.
+bool giveProfile2ItsOwnSettings()
+{
+    return HidSimControl::switchProfile("m8", 2) && HidSimControl::pressRateButton("m8")
+        && HidSimControl::pressLightButton("m8") && HidSimControl::switchProfile("m8", 0);
 }
 
 // Key events and a macro on every button, so that a clean-up shows.
@@ -105,6 +117,7 @@ private slots:
                                  : 1.0;
         Timing::setScale(scale);
         HidSimControl::setTimeScale(scale);
+        HidSimControl::setExtraLatencyUs(0);  // also after a test that failed on a slow link
     }
 
     void reportTable_data()
@@ -374,10 +387,10 @@ private slots:
         QVERIFY(!WorkingImage::isCurrent());
         QVERIFY(g_RefreshPending);  // the device thread's next pass reads it
         QVERIFY(g_StatusRefreshRequested);
-        const int notices = pages()->count("MouseOffLineo");
+        // Refused, and not as offline: the mouse answers.
         QVERIFY(!WriteLodToDevice(3));
         QCOMPARE(H::callCount("ProtocolDataUpdate"), 0);
-        QCOMPARE(pages()->count("MouseOffLineo"), notices + 1);
+        QCOMPARE(pages()->count("MouseOffLineo"), 0);
 
         // That profile's image makes writes possible again. Its profile is the
         // one reported before the read: a switch reported after it counts.
@@ -452,6 +465,165 @@ private slots:
         }
     }
 
+    // A whole read the mouse began before a switch it reports meanwhile
+    // answers with the profile it began on: that image is not taken for the new
+    // profile (a write would carry the old profile's settings into it) but read
+    // again. A read asked after the switch is taken. Reports delivered by hand,
+    // in the order the mouse sends them.
+    void wholeReadAcrossASwitch_data()
+    {
+        QTest::addColumn<bool>("askedBeforeTheSwitch");
+        QTest::newRow("asked before the switch: read again") << true;
+        QTest::newRow("asked after the switch: taken") << false;
+    }
+    void wholeReadAcrossASwitch()
+    {
+        QFETCH(bool, askedBeforeTheSwitch);
+        using H = DeviceLinkFixture;
+        QVERIFY(giveProfile2ItsOwnSettings());
+        const QByteArray profile0 = m8Profile(0);
+        QByteArray profile2 = m8Profile(2);
+        QVERIFY(profile0 != profile2);
+        QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
+        QVERIFY(H::deliverReport(H::header(14), bytes({0})));
+
+        if (askedBeforeTheSwitch)
+            RequestFullRead();
+        QVERIFY(HidSimControl::switchProfile("m8", 2));
+        QVERIFY(H::deliverReport(H::header(14), bytes({2})));
+        if (!askedBeforeTheSwitch)
+            RequestFullRead();
+        H::clearCalls();
+        pages()->clear();
+        QVERIFY(H::deliverReport(H::header(8, 0),
+                                 HidSimControl::flash("m8", askedBeforeTheSwitch ? 0 : 2)));
+
+        if (askedBeforeTheSwitch) {
+            QVERIFY(!WorkingImage::isCurrent());
+            QCOMPARE(reads(), QStringList{"UsbServer_ReadAllFlashData"});
+            QCOMPARE(pages()->count("UpDataLightSensor"), 0);
+            QVERIFY(!WriteLodToDevice(3));
+            QCOMPARE(H::callCount("ProtocolDataUpdate"), 0);
+            QVERIFY(H::deliverReport(H::header(8, 0), HidSimControl::flash("m8", 2)));
+        }
+        QVERIFY(WorkingImage::isCurrent());
+        QCOMPARE(imageBytes(currentFlashData()), profile2);
+        QCOMPARE(pages()->last("UpDataLightSensor").image, profile2);
+        QVERIFY(WriteLodToDevice(3));
+        profile2[5] = 3;
+        QTRY_COMPARE(m8Profile(2), profile2);
+        QCOMPARE(m8Profile(0), profile0);
+    }
+
+    // The mouse's own refresh request that follows a switch (report 10 after
+    // report 14) is the read the switch started: not a second pass.
+    void switchIsTheRefreshTheMouseAsksFor_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("after a switch: the read under way") << true;
+        QTest::newRow("no switch: a refresh") << false;
+    }
+    void switchIsTheRefreshTheMouseAsksFor()
+    {
+        QFETCH(bool, switched);
+        using H = DeviceLinkFixture;
+        Timing::setScale(1.0);
+        QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
+        QVERIFY(H::deliverReport(H::header(14), bytes({0})));
+        ReleaseStatusRefreshSlot();  // a refresh would be taken now
+        if (switched) {
+            QVERIFY(H::deliverReport(H::header(14), bytes({2})));
+            QVERIFY(g_RefreshPending);
+            // Taken by the device thread's pass.
+            g_RefreshPending = false;
+            g_StatusRefreshRequested = false;
+        }
+        QVERIFY(H::deliverReport(H::header(10), bytes({0x04})));
+        QCOMPARE(bool(g_RefreshPending), !switched);
+    }
+
+    // A switch at the mouse (its own profile button) is read at once, with the
+    // wait notice, not at the device thread's next online check. A change made
+    // meanwhile, before that read's pass has started or while it runs, is
+    // refused without an offline notice (the mouse answers), asks for no second
+    // read and reaches no profile; once the new profile is read, a change lands
+    // in it alone.
+    void switchAtTheMouseIsReadAtOnce_data()
+    {
+        QTest::addColumn<bool>("passStarted");
+        QTest::newRow("change before the pass is started") << false;
+        QTest::newRow("change while the pass runs") << true;
+    }
+    void switchAtTheMouseIsReadAtOnce()
+    {
+        QFETCH(bool, passStarted);
+        QVERIFY(giveProfile2ItsOwnSettings());
+        QList<QByteArray> before;
+        for (int p = 0; p < 4; ++p)
+            before << m8Profile(p);
+        QVERIFY(before[0] != before[2]);
+        QVERIFY(m_fixture.openDevice("r8"));
+        // Only the switch itself may start the pass that reads the new profile.
+        g_WorkerPollTimer->stop();
+        QTRY_VERIFY(!g_Worker->passActive());
+        // Every report so far handed to the pages.
+        QTRY_VERIFY(m_fixture.readAnswersIn() && HidSimControl::callbacksIdle());
+        const int waits = pages()->count("UpDataParam");
+        const int sends = DeviceLinkFixture::callCount("ProtocolDataUpdate");
+        // That pass, once it has taken the request and asked for the wait
+        // notice, waits until the change is made.
+        auto changeMade = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        const QMetaObject::Connection hold = connect(
+            PostMsg::GetInstance(), &PostMsg::SigUpDataParam, this,
+            [changeMade, held](int) {
+                *held = true;
+                changeMade->acquire();
+            },
+            Qt::DirectConnection);
+        auto release = qScopeGuard([&] {
+            disconnect(hold);
+            changeMade->release();
+        });
+
+        QVERIFY(HidSimControl::switchProfile("m8", 2));
+        if (passStarted) {
+            QTRY_VERIFY(*held);
+        } else {
+            // Nothing is handled on this thread meanwhile: the switch is told,
+            // its pass not started.
+            QElapsedTimer told;
+            told.start();
+            while (WorkingImage::isCurrent() && !told.hasExpired(30000))
+                QThread::msleep(1);
+            QVERIFY(!g_Worker->passActive());
+        }
+        QVERIFY(!WorkingImage::isCurrent());
+        const quint8 rate = quint8(before[2].at(0)) == 1 ? 2 : 1;
+        QVERIFY(!WriteReportRateToDevice(rate));
+        QCOMPARE(pages()->count("MouseOffLineo"), 0);
+        disconnect(hold);  // a further pass is not held
+        changeMade->release();
+        QTRY_COMPARE(pages()->count("UpDataParam"), waits + 1);
+        QCOMPARE(pages()->last("UpDataParam").args, QVariantList{1});
+        QTRY_VERIFY_WITH_TIMEOUT(WorkingImage::isCurrent() && imageBytes(currentFlashData()) == before[2], 15000);
+        QTRY_VERIFY(!g_Worker->passActive());
+        QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), sends);
+        for (int p = 0; p < 4; ++p)
+            QCOMPARE(m8Profile(p), before[p]);
+
+        QVERIFY(WriteReportRateToDevice(rate));
+        QByteArray expected = before[2];
+        expected[0] = char(rate);
+        QTRY_COMPARE(m8Profile(2), expected);
+        for (int p = 0; p < 4; ++p) {
+            if (p != 2)
+                QCOMPARE(m8Profile(p), before[p]);
+        }
+        QCOMPARE(pages()->count("MouseOffLineo"), 0);
+        QCOMPARE(pages()->count("UpDataParam"), waits + 1);
+    }
+
     // The real road at a slow link (a whole image takes 108 reports, a read one):
     // a second press, or a profile switch, right after the mouse's first answer.
     void pressesAtTheMouseKeepEveryProfile_data()
@@ -471,10 +643,7 @@ private slots:
                  : what == "rate" ? HidSimControl::pressRateButton("m8")
                                   : HidSimControl::switchProfile("m8", 2);
         };
-        QVERIFY(HidSimControl::switchProfile("m8", 2));  // profile 2 differs from profile 0
-        QVERIFY(HidSimControl::pressRateButton("m8"));
-        QVERIFY(HidSimControl::pressLightButton("m8"));
-        QVERIFY(HidSimControl::switchProfile("m8", 0));
+        QVERIFY(giveProfile2ItsOwnSettings());
         QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
         const char* path = g_DevicePath.load();
         QVERIFY(UsbServerC_Start(path, path, OnHidReport));
