@@ -22,8 +22,8 @@ class PrivateCopies
 public:
     PrivateCopies()
     {
-        // The temporary folder first; one that is full or not the process's
-        // to write (TMPDIR kept from another account) leaves the others.
+        // The temporary folder first; where that cannot take a folder of this
+        // process (a TMPDIR of another account), the others.
         const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
         for (const QString& base : {QDir::tempPath(), runtime, QStringLiteral("/tmp")}) {
             if (base.isEmpty())
