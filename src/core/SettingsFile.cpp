@@ -2,28 +2,88 @@
 
 #include "core/AtomicFile.h"
 
-#include <QDateTime>
+#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QTemporaryDir>
 
-#include <cstdio>
+#include <memory>
 
 namespace {
-// A name beside `path` that no file and no QSettings object of this process
-// has used: QSettings keeps what it read of a file by its name and would
-// answer a read-back from memory rather than from the disk.
-QString freshNameBeside(const QString& path, const char* suffix)
+// Where QSettings turns bytes into values and values into bytes: a folder of
+// this process's own (mode 0700), removed after each use. QSettings never sees
+// the person's path: it would open it with a blocking open (a FIFO swapped in
+// after the path was looked at holds the thread for good), and it writes its
+// copy and its lock file beside the path, with the umask's mode, on whatever
+// disk the path's folder lies on.
+class PrivateCopies
 {
-    for (;;) {
-        const QString name = QStringLiteral("%1.%2%3")
-                                 .arg(path)
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                                 .arg(QLatin1String(suffix));
-        if (!QFileInfo::exists(name))
-            return name;
+public:
+    PrivateCopies()
+    {
+        // The temporary folder first; where that cannot take a folder of this
+        // process (a TMPDIR of another account), the others.
+        const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+        for (const QString& base : {QDir::tempPath(), runtime, QStringLiteral("/tmp")}) {
+            if (base.isEmpty())
+                continue;
+            m_dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/settings-XXXXXX"));
+            if (m_dir->isValid())
+                return;
+        }
     }
+
+    bool isValid() const { return m_dir && m_dir->isValid(); }
+
+    // A name that no QSettings object of this process has used: QSettings
+    // keeps what it read of a file by its name and may answer from memory
+    // rather than from the disk.
+    QString freshName() const
+    {
+        static QAtomicInteger<quint64> s_count;
+        return m_dir->filePath(QStringLiteral("%1.ini").arg(s_count.fetchAndAddRelaxed(1)));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void say(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+}
+
+bool valuesOf(const QString& file, QSettings::Format format, const char* codec, QVariantMap* values)
+{
+    QSettings settings(file, format);
+    if (codec)
+        settings.setIniCodec(codec);
+    const QStringList keys = settings.allKeys();
+    // QSettings reads a file it cannot open as an empty one and says so only
+    // here. Lines it cannot parse are skipped (FormatError): what the program
+    // can read of such a file is all read.
+    if (settings.status() == QSettings::AccessError)
+        return false;
+    for (const QString& key : keys)
+        values->insert(key, settings.value(key));
+    return true;
+}
+
+bool putBytes(const QString& file, const QByteArray& bytes)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes) == bytes.size() && out.flush();
+}
+
+bool takeBytes(const QString& file, QByteArray* bytes)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = in.readAll();
+    return bytes->size() == in.size();
 }
 
 }  // namespace
@@ -35,14 +95,27 @@ SettingsFile::SettingsFile(const QString& path, QSettings::Format format, const 
 {
 }
 
-bool SettingsFile::readFrom(const QString& path, QVariantMap* values, QString* error) const
+bool SettingsFile::parse(const QByteArray& bytes, QVariantMap* values, QString* error) const
 {
     values->clear();
-    // QSettings opens what it is given and would wait for ever on a FIFO: only
-    // a regular file (through links) is handed to it.
-    // A dangling link is no settings file either: it can take no write, and
-    // the person is told rather than left with settings that never stay.
-    switch (AtomicFile::kindOf(path, error)) {
+    if (bytes.isEmpty())
+        return true;
+    const PrivateCopies copies;
+    const QString file = copies.isValid() ? copies.freshName() : QString();
+    if (file.isEmpty() || !putBytes(file, bytes) || !valuesOf(file, m_format, m_codec, values)) {
+        values->clear();
+        say(error, QStringLiteral("%1 cannot be read").arg(m_path));
+        return false;
+    }
+    return true;
+}
+
+bool SettingsFile::read(QVariantMap* values, QString* error) const
+{
+    values->clear();
+    // A dangling link is no settings file: it can take no write, and the
+    // person is told rather than left with settings that never stay.
+    switch (AtomicFile::kindOf(m_path, error)) {
     case AtomicFile::Kind::Missing:
         return true;
     case AtomicFile::Kind::Regular:
@@ -50,26 +123,12 @@ bool SettingsFile::readFrom(const QString& path, QVariantMap* values, QString* e
     default:
         return false;
     }
-    QSettings settings(path, m_format);
-    if (m_codec)
-        settings.setIniCodec(m_codec);
-    const QStringList keys = settings.allKeys();
-    // QSettings reads a file it cannot open as an empty one and says so only
-    // here. Lines it cannot parse are skipped (FormatError): what the program
-    // can read of such a file is all read.
-    if (settings.status() == QSettings::AccessError) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be read").arg(path);
+    // The one reader opens nothing that could block, whatever stands at the
+    // path by now.
+    QByteArray bytes;
+    if (!AtomicFile::read(m_path, &bytes, nullptr, error))
         return false;
-    }
-    for (const QString& key : keys)
-        values->insert(key, settings.value(key));
-    return true;
-}
-
-bool SettingsFile::read(QVariantMap* values, QString* error) const
-{
-    return readFrom(m_path, values, error);
+    return parse(bytes, values, error);
 }
 
 bool SettingsFile::write(const QVariantMap& values, QString* error) const
@@ -80,46 +139,38 @@ bool SettingsFile::write(const QVariantMap& values, QString* error) const
         return false;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be made").arg(folder);
+        say(error, QStringLiteral("%1 cannot be made").arg(folder));
         return false;
     }
     // QSettings writes no file without a value.
     if (values.isEmpty())
         return AtomicFile::write(m_path, QByteArray(), error);
-    const QString written = freshNameBeside(m_path, "");
+
+    // QSettings writes the text (as it always has, so that files written
+    // before read the same); its file is read back, so that a copy cut short
+    // on a full temporary folder never reaches the path.
+    QByteArray bytes;
     {
-        QSettings settings(written, m_format);
-        if (m_codec)
-            settings.setIniCodec(m_codec);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            QFile::remove(written);
-            if (error)
-                *error = QStringLiteral("%1 cannot be written").arg(folder);
+        const PrivateCopies copies;
+        const QString written = copies.isValid() ? copies.freshName() : QString();
+        bool made = !written.isEmpty();
+        if (made) {
+            QSettings settings(written, m_format);
+            if (m_codec)
+                settings.setIniCodec(m_codec);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+            settings.sync();
+            made = settings.status() == QSettings::NoError;
+        }
+        if (!made || !takeBytes(written, &bytes)) {
+            say(error, QStringLiteral("%1 cannot be written: no room for its copy in the temporary folder").arg(m_path));
             return false;
         }
     }
-    // Read back under another new name, so that the bytes on disk are read.
-    const QString checked = freshNameBeside(m_path, ".check");
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(checked).constData()) != 0) {
-        QFile::remove(written);
-        if (error)
-            *error = QStringLiteral("%1 cannot be written").arg(folder);
-        return false;
-    }
     QVariantMap back;
-    QByteArray bytes;
-    QFile file(checked);
-    const bool whole = readFrom(checked, &back, nullptr) && back == values && file.open(QIODevice::ReadOnly)
-        && (bytes = file.readAll()).size() == file.size();
-    file.close();
-    QFile::remove(checked);
-    if (!whole) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be written").arg(folder);
+    if (!parse(bytes, &back, error) || back != values) {
+        say(error, QStringLiteral("%1 cannot be written: its copy did not read back whole").arg(m_path));
         return false;
     }
     return AtomicFile::write(m_path, bytes, error);

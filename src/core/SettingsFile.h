@@ -7,14 +7,15 @@
 // A file of QSettings' own format (INI), read and written whole. A write that
 // cannot all reach the disk keeps the old file as it was and says so.
 //
-// QSettings alone does neither: its final flush may fail inside its save
-// file's commit, which then renames a cut file over the old one and leaves
-// status() at NoError; and a QSettings object keeps the first error it met,
-// so every later write looks failed. Here the values are written to a new file
-// and read back, and the bytes that hold every value go to the path through
-// the program's one writer (AtomicFile), which decides what a link, a FIFO or
-// a device node at the path means. Nothing that is not a regular file (or a
-// link to one) is ever opened by a read either.
+// The person's file is read and written only through the program's one reader
+// and writer (AtomicFile), which decides what a link, a FIFO or a device node
+// at the path means and never blocks on what stands there. QSettings only
+// turns those bytes into values and back, in a private folder of this
+// process's own, so that the text written is the one QSettings has always
+// written. It is never given the path: it opens it with a blocking open, makes
+// its copy and lock file beside it (beside a link, not its target), and its
+// final flush may fail inside its save file's commit, which then renames a cut
+// file over the old one and leaves status() at NoError.
 class SettingsFile
 {
 public:
@@ -35,7 +36,8 @@ public:
     QString path() const { return m_path; }
 
 private:
-    bool readFrom(const QString& path, QVariantMap* values, QString* error) const;
+    // The values of a file's bytes; false when they could not be looked at.
+    bool parse(const QByteArray& bytes, QVariantMap* values, QString* error) const;
 
     QString m_path;
     QSettings::Format m_format;

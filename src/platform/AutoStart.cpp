@@ -31,6 +31,37 @@ QString runValueName(const QString& programPath)
 {
     return QFileInfo(programPath).completeBaseName();
 }
+
+// The folders a switch makes on the way to its entry. A switch that fails
+// takes them back (each only while empty), so that it leaves nothing behind.
+class MadeFolders
+{
+public:
+    explicit MadeFolders(const QString& folder)
+    {
+        for (QString at = QDir::cleanPath(folder); !at.isEmpty() && at != QLatin1String("/");
+             at = QFileInfo(at).path()) {
+            const QFileInfo info(at);
+            if (info.exists() || info.isSymLink())
+                break;
+            m_missing << at;  // deepest first
+        }
+    }
+    ~MadeFolders()
+    {
+        if (m_kept)
+            return;
+        for (const QString& folder : qAsConst(m_missing)) {
+            if (!QDir().rmdir(folder))
+                break;
+        }
+    }
+    void keep() { m_kept = true; }
+
+private:
+    QStringList m_missing;
+    bool m_kept = false;
+};
 }
 
 QString AutoStart::entryPath()
@@ -65,6 +96,7 @@ bool AutoStart::enable(const QString& programPath, QString* failed)
     const QString path = entryPath();
     if (failed)
         *failed = path;
+    MadeFolders made(QFileInfo(path).absolutePath());
     if (!FileCreation::makeFolders(QFileInfo(path).absolutePath()))
         return false;
     // What stood there is put back if the change cannot be made whole.
@@ -75,8 +107,10 @@ bool AutoStart::enable(const QString& programPath, QString* failed)
     if (!AtomicFile::write(path, text))
         return false;
     // Both or neither: a start the program's own record lacks is taken back.
-    if (Registry::setValue(Registry::runKeyPath(), runValueName(programPath), QDir::toNativeSeparators(programPath)))
+    if (Registry::setValue(Registry::runKeyPath(), runValueName(programPath), QDir::toNativeSeparators(programPath))) {
+        made.keep();
         return true;
+    }
     if (failed)
         *failed = Registry::filePath();
     // If the entry cannot be taken back either, it stays and starts the

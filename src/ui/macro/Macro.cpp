@@ -768,8 +768,15 @@ void Macro::ExPortMacro()
                                                           QString::fromLatin1(kExchangeFilter));
     if (path.isEmpty())
         return;
-    if (!MacroExchangeFile::write(path, name, code, items, m_picturePath))
-        showFileNotChanged();
+    if (MacroExchangeFile::write(path, name, code, items, m_picturePath))
+        return;
+    // Neither a full disk nor a read-only folder: what stands there is said.
+    if (MacroFileRefused::noFileAt(path)) {
+        MacroFileRefused notice(nullptr, MacroFileRefused::Reason::NotAFile, path);
+        showNotice(&notice);
+        return;
+    }
+    showFileNotChanged();
 }
 
 void Macro::InPortMacro()

@@ -1,10 +1,13 @@
 #include "app/Globals.h"
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
+#include "core/SettingsFile.h"
 #include "core/SettingsStore.h"
 
+#include "PathShape.h"
 #include "TestHome.h"
 #include "UnreadableFile.h"
+#include "UnwritableFolder.h"
 
 #include <QtTest>
 
@@ -13,6 +16,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <climits>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QString b64(const QString& text)
@@ -56,6 +67,12 @@ private slots:
     void eachWriteReportsItsOwnResult_data();
     void eachWriteReportsItsOwnResult();
     void concurrentUse();
+
+    void textAsQtWritesIt_data();
+    void textAsQtWritesIt();
+    void writeThroughALinkMakesNothingBesideIt_data();
+    void writeThroughALinkMakesNothingBesideIt();
+    void aFifoSwappedInHoldsNoRead();
 
 private:
     TestHome m_home;
@@ -337,6 +354,158 @@ void tst_SettingsStores::concurrentUse()
     for (int t = 0; t < threads; ++t)
         QCOMPARE(SettingsStore::instance()->value("Threads", QStringLiteral("T%1").arg(t)),
                  QString::number(rounds - 1));
+}
+
+void tst_SettingsStores::textAsQtWritesIt_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::newRow("groups") << QVariantMap{{"Language/Language", "3"}, {"AutoStart/Enable", "1"},
+                                           {"FindNew/IsShow", "0"}, {"top", "level"}};
+    QTest::newRow("nested key path") << QVariantMap{{"Orvex DeskLink/Orvex DeskLink/Mouse Drive Test/MouseVer0105", "1.02"},
+                                                    {"Microsoft/Windows/CurrentVersion/Run/desklink", "/opt/a b/desklink"}};
+    QTest::newRow("special characters")
+        << QVariantMap{{"G r=p/k;e y", " lead, trail "}, {"G/quote", "say \"hi\" = \\x ;#"},
+                       {"G/\u9f20\u6807", "\u00e9\u00df\u9f20\t\n"}, {"G/empty", ""}, {"G/at", "@Variant(x)"}};
+    QTest::newRow("lists and numbers")
+        << QVariantMap{{"G/list", QStringList{"a", "b, c", ""}}, {"G/one", QStringList{"x"}}, {"G/int", 42},
+                       {"G/bool", true}, {"G/bytes", QByteArray("\x00\x01z", 3)}};
+}
+
+// Existing files read the same and new ones are written as they always were:
+// the bytes are those QSettings writes of the same values to a file of its own.
+void tst_SettingsStores::textAsQtWritesIt()
+{
+    QFETCH(QVariantMap, values);
+    QTemporaryDir dir(m_home.path() + "/qt-XXXXXX");
+    for (const QSettings::Format format : {QSettings::IniFormat, QSettings::NativeFormat}) {
+        const char* codec = format == QSettings::IniFormat ? "UTF-8" : nullptr;
+        const QString direct = dir.filePath(QStringLiteral("direct-%1.ini").arg(int(format)));
+        {
+            QSettings qt(direct, format);
+            if (codec)
+                qt.setIniCodec(codec);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                qt.setValue(it.key(), it.value());
+        }
+        const QString path = dir.filePath(QStringLiteral("ours-%1.ini").arg(int(format)));
+        const SettingsFile file(path, format, codec);
+        QString error;
+        QVERIFY2(file.write(values, &error), qPrintable(error));
+        QCOMPARE(readFile(path), readFile(direct));
+
+        QVariantMap back;
+        QVERIFY(SettingsFile(direct, format, codec).read(&back));
+        QCOMPARE(back.keys(), values.keys());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            QCOMPARE(back.value(it.key()).toString(), it.value().toString());
+    }
+}
+
+void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt_data()
+{
+    QTest::addColumn<bool>("linkFolderTakesNoFile");
+    QTest::newRow("link into another folder") << false;
+    QTest::newRow("link out of a full data folder") << true;
+}
+
+// Macro.ini as a link into a folder of another disk, the data folder perhaps
+// taking no file (full, or read-only as here) while the target's folder has
+// room. Only the target is replaced, through the one writer; nothing else is
+// made beside the link or beside the target (no copy with the umask's mode,
+// no lock file).
+void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt()
+{
+    QFETCH(bool, linkFolderTakesNoFile);
+    SettingsStore::resetForTests();
+    const QString ini = AppPaths::macroIniPath();
+    QFile::remove(ini);
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    QTemporaryDir elsewhere(m_home.path() + "/other-disk-XXXXXX");
+    // Writable by the nobody the read-only folder's checks run as under root.
+    QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0777) == 0);
+    QString why;
+    QVERIFY2(PathShape::make(PathShape::LinkToFile, ini, elsewhere.path(), &why), qPrintable(why));
+    const QString target = QFileInfo(ini).symLinkTarget();
+    const int mode = PathShape::modeAtEnd(ini);
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(ini).path()).constData(), IN_CREATE) >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(target).path()).constData(), IN_CREATE) >= 0);
+    bool written = false;
+    if (linkFolderTakesNoFile) {
+        UnwritableFolder full(QFileInfo(ini).path());
+        written = SettingsStore::instance()->setValue("Language", "Language", "4");
+    } else {
+        written = SettingsStore::instance()->setValue("Language", "Language", "4");
+    }
+    QStringList made;
+    alignas(struct inotify_event) char buffer[64 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+            made << QFile::decodeName(event->name);
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    SettingsStore::resetForTests();
+
+    // The one writer's own temporary file, beside the target, is all.
+    const QRegularExpression own(QStringLiteral("^\\.%1\\.[0-9a-f]+\\.new$")
+                                     .arg(QRegularExpression::escape(QFileInfo(target).fileName())));
+    for (const QString& name : made)
+        QVERIFY2(own.match(name).hasMatch(), qPrintable(made.join(", ")));
+    QVERIFY(written);
+    QVERIFY(PathShape::isLink(ini));
+    QVERIFY2(readFile(target).contains("Language=4"), readFile(target).constData());
+    QCOMPARE(PathShape::modeAtEnd(ini), mode);
+    QFile::remove(ini);
+}
+
+// Whatever is put at the path between the look at it and the read, no read
+// opens a FIFO: with a file and a FIFO swapped at the path, every read either
+// gives the file's values or fails. A read caught opening the FIFO would wait
+// for ever; it is let go by opening the FIFO's other end, and then took the
+// FIFO for an empty settings file.
+void tst_SettingsStores::aFifoSwappedInHoldsNoRead()
+{
+    QTemporaryDir dir(m_home.path() + "/swap-XXXXXX");
+    const QByteArray path = QFile::encodeName(dir.filePath("Registry.ini"));
+    const QByteArray file = QFile::encodeName(dir.filePath("file"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    const QByteArray step = QFile::encodeName(dir.filePath("step"));
+    writeFile(QFile::decodeName(file), "[A]\nb=1\n");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(::link(file.constData(), path.constData()) == 0);
+
+    constexpr int kReads = 1000;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    std::thread reader([&] {
+        const SettingsFile settings(QFile::decodeName(path), QSettings::NativeFormat);
+        for (int i = 0; i < kReads; ++i) {
+            QVariantMap values;
+            if (!settings.read(&values))
+                ++failed;
+            else if (values.value("A/b").toString() != QLatin1String("1"))
+                ++wrong;
+        }
+        done = true;
+    });
+    for (int swaps = 0; !done; ++swaps) {
+        const QByteArray& next = swaps % 2 ? file : fifo;
+        ::unlink(step.constData());
+        if (::link(next.constData(), step.constData()) == 0)
+            ::rename(step.constData(), path.constData());
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 reads took the FIFO for the file (%3 refused)")
+                                        .arg(wrong.load()).arg(kReads).arg(failed.load())));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsStores)

@@ -887,6 +887,52 @@ private slots:
         QCOMPARE(PathShape::standing(path), before);
     }
 
+    // An export onto a path where no file stands says what stands there (not
+    // that the folder or the disk is at fault), and leaves it as it is.
+    void exportOntoWhatIsNoFile_data()
+    {
+        QTest::addColumn<PathShape::Shape>("shape");
+        QTest::addColumn<int>("standing");  // text position of what the notice says stands there
+        QTest::newRow("FIFO") << PathShape::Fifo << 28;
+        QTest::newRow("link to a FIFO") << PathShape::LinkToFifo << 28;
+        QTest::newRow("device node") << PathShape::DeviceNode << 29;
+        QTest::newRow("folder") << PathShape::Folder << 30;
+        QTest::newRow("socket") << PathShape::Socket << 31;
+        QTest::newRow("dangling link") << PathShape::DanglingLink << 32;
+        QTest::newRow("link loop") << PathShape::LinkLoop << 32;
+    }
+
+    void exportOntoWhatIsNoFile()
+    {
+        QFETCH(PathShape::Shape, shape);
+        QFETCH(int, standing);
+        if (PathShape::needsRoot(shape) && ::geteuid() != 0)
+            QSKIP("a private device node can only be made as root");
+        writeFile(m_folder + "/s.ini", "1\n0x04 1 0\n10ms\n0x04 1 1\n");
+        m_page->LoadMacroList();
+        select("s");
+        QTemporaryDir elsewhere(m_home.path() + "/elsewhere-XXXXXX");
+        const QString path = elsewhere.path() + "/out.ini";
+        QString why;
+        QVERIFY2(PathShape::make(shape, path, elsewhere.path(), &why), qPrintable(why));
+        const QString before = PathShape::standing(path);
+
+        ModalDialogDriver driver;
+        QString text;
+        driver.expect("MacroFileRefused", [&](QWidget* d) {
+            text = ModalDialogDriver::labelText(d, "label");
+            ModalDialogDriver::click(d, "NewHong");
+        });
+        Macro::setFileChooser([&](QWidget*, const QString&, bool) { return path; });
+        m_page->ExPortMacro();
+        QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+        for (int language = 0; language < kLanguageCount; ++language)
+            QVERIFY(!LanguageTables::text(LanguageSection::Macro, language, standing).isEmpty());
+        QCOMPARE(text, LanguageTables::text(LanguageSection::Macro, 0, 27)
+                           .arg(QDir::toNativeSeparators(path), LanguageTables::text(LanguageSection::Macro, 0, standing)));
+        QCOMPARE(PathShape::standing(path), before);
+    }
+
     // A macro folder that cannot be written: each change says so and the list
     // keeps showing what is on disk.
     void unwritableFolderChangesNothing_data()

@@ -443,7 +443,8 @@ void tst_FormSetting::boxShowsTheStartThatStands_data()
 // A change that could not be made whole says so, and the box (and the stored
 // choice) show whether the program now starts with the desktop: never off
 // while the entry stays, never on without it. The registry file that could
-// not be read is left as it was.
+// not be read is left as it was, and a failed switch on leaves no autostart
+// folder it made.
 void tst_FormSetting::boxShowsTheStartThatStands()
 {
     QFETCH(bool, switchingOn);
@@ -464,6 +465,9 @@ void tst_FormSetting::boxShowsTheStartThatStands()
     QVERIFY(registry.open(QIODevice::ReadOnly));
     const QByteArray recorded = registry.readAll();
     registry.close();
+
+    const QString entryFolder = QFileInfo(entry).absolutePath();
+    const bool entryFolderBefore = QFileInfo::exists(entryFolder);
 
     ModalDialogDriver driver;
     QString told;
@@ -486,6 +490,7 @@ void tst_FormSetting::boxShowsTheStartThatStands()
     QVERIFY2(told.contains(QDir::toNativeSeparators(named)), qPrintable(told));
     QCOMPARE(box->isChecked(), startsAfter);
     QCOMPARE(QFile::exists(entry), startsAfter);
+    QCOMPARE(QFileInfo::exists(entryFolder), entryFolderBefore || startsAfter);
     QCOMPARE(SettingsStore::instance()->value("AutoStart", "Enable"), QString(startsAfter ? "1" : "0"));
     QVERIFY(registry.open(QIODevice::ReadOnly));
     QCOMPARE(registry.readAll(), recorded);
