@@ -906,8 +906,9 @@ private slots:
     {
         QFETCH(PathShape::Shape, shape);
         QFETCH(int, standing);
-        if (PathShape::needsRoot(shape) && ::geteuid() != 0)
-            QSKIP("a private device node can only be made as root");
+        const QString unavailable = PathShape::unavailable(shape);
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
         writeFile(m_folder + "/s.ini", "1\n0x04 1 0\n10ms\n0x04 1 1\n");
         m_page->LoadMacroList();
         select("s");
