@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileCreation.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -138,7 +139,7 @@ bool SettingsFile::write(const QVariantMap& values, QString* error) const
     if (kind != AtomicFile::Kind::Missing && kind != AtomicFile::Kind::Regular)
         return false;
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!FileCreation::makeFolders(folder)) {
         say(error, QStringLiteral("%1 cannot be made").arg(folder));
         return false;
     }

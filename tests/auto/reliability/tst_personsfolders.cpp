@@ -105,10 +105,6 @@ void tst_PersonsFolders::rootRunLeavesEverythingItMakesThePersons()
     {
         const EnvironmentValue homeValue("HOME", home);
         const EnvironmentValue configValue("XDG_CONFIG_HOME", config);
-        // Registry.ini's folder is made by the settings file itself, which does
-        // not make it through the program's one way of making folders yet: it
-        // stands as the person's earlier run left it.
-        QVERIFY(makePersonsFolder(QFileInfo(Registry::filePath()).absolutePath(), person, 0755));
         // The guard's lock in the runtime folder, as the start makes it where
         // Qt gives the runtime folder.
         SingleInstanceGuard guard(runtime + QStringLiteral("/orvex-desklink-test.lock"));
