@@ -156,6 +156,11 @@ int FileCreation::createFile(const char* path, int flags, mode_t mode, const str
         return -1;
     if (s_createdHook)
         s_createdHook(path);
+    // Made under another file-system identity than root's, the file is as the
+    // system made it; one that already has its owner and group is not given.
+    struct stat made;
+    if (give && ::fstat(fd, &made) == 0 && (made.st_uid != 0 || (made.st_uid == uid && made.st_gid == gid)))
+        give = false;
     if ((give && ::fchown(fd, uid, gid) != 0) || (setMode && ::fchmod(fd, last) != 0)) {
         const int error = errno;
         ::close(fd);
