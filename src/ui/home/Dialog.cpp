@@ -1,6 +1,7 @@
 #include "ui/home/Dialog.h"
 
 #include "app/Globals.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
@@ -259,6 +260,8 @@ void Dialog::saveWorkingImage()
 
 void Dialog::on_UpArrow_clicked()
 {
+    // A change still held back (a saved macro) goes while the link is open.
+    HeldChanges::finishAll();
     UsbServer_SetPCDriverStatus(false);
     // The link closes below: what is still on its way to the mouse gets there
     // first, and only what it took is kept as its configuration.
@@ -273,6 +276,9 @@ void Dialog::on_UpArrow_clicked()
 
 void Dialog::on_CloseButton_clicked()
 {
+    // The program ends: a change still held back goes first, and the wait
+    // below lets it land.
+    HeldChanges::finishForEnd();
     if (WaitForSentWrites())
         saveWorkingImage();
     PostMsg::GetInstance()->PostChangeSize(1);
