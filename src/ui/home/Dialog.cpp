@@ -244,16 +244,19 @@ void Dialog::on_FormSetting_clicked()
 
 void Dialog::saveWorkingImage()
 {
+    // The link closes after this: what is still on its way to the mouse gets
+    // there first, and the cache keeps what the mouse is known to hold. A
+    // mouse that is away now may well have taken what was sent earlier.
+    WaitForSentWrites();
     QString name;
     FlashDataMap image;
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         // Until the open device has been read, the working image is still the
         // previous device's (or empty at start): it must not become a cache.
-        if (!WorkingImage::isCurrentLocked() || g_FlashDataFile.isEmpty())
+        if (g_FlashDataFile.isEmpty() || !ConfirmedImageLocked(&image))
             return;
         name = g_FlashDataFile;
-        image = g_FlashData;
     }
     SaveDeviceCache(name, image);
 }
@@ -263,10 +266,7 @@ void Dialog::on_UpArrow_clicked()
     // A change still held back (a saved macro) goes while the link is open.
     HeldChanges::finishAll();
     UsbServer_SetPCDriverStatus(false);
-    // The link closes below: what is still on its way to the mouse gets there
-    // first, and only what it took is kept as its configuration.
-    if (WaitForSentWrites())
-        saveWorkingImage();
+    saveWorkingImage();
     m_buttonMain->setChecked(true);
     Timing::pumpEvents(100);
     UsbServer_Exit();
@@ -279,8 +279,7 @@ void Dialog::on_CloseButton_clicked()
     // The program ends: a change still held back goes first, and the wait
     // below lets it land.
     HeldChanges::finishForEnd();
-    if (WaitForSentWrites())
-        saveWorkingImage();
+    saveWorkingImage();
     PostMsg::GetInstance()->PostChangeSize(1);
 }
 
