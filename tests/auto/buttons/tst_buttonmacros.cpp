@@ -801,6 +801,7 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
     m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
     if (mouseAway)
         QVERIFY(breakTheMouse("off"));
+    const int offline = m_fixture.pages()->count("MouseOffLineo");
     ModalDialogDriver driver;
     driver.forbidDialogs(true);
     bool overtaken = false;
@@ -820,6 +821,8 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     if (mouseAway) {
+        // No offline notice either: it would stop the end until someone closed it.
+        QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
         QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
         return;
     }
