@@ -1,6 +1,7 @@
 #include "device/DeviceWriters.h"
 
 #include "app/Globals.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/FlashDataMap.h"
@@ -82,11 +83,13 @@ bool validButton(int button)
 }
 
 // The offline notice for a refused write, unless a page is being filled (a page
-// that fills its controls must not raise notices for its own echoes); after
-// it, the pages show again what the mouse holds.
+// that fills its controls must not raise notices for its own echoes) or the
+// program is on its way out (a change held back is sent then; a modal notice
+// would stop the end, with no one left to tell); after it, the pages show
+// again what the mouse holds.
 void requestOfflineNotice()
 {
-    if (g_ButtonPageFilling || g_SensorPageFilling)
+    if (g_ButtonPageFilling || g_SensorPageFilling || HeldChanges::programEnding())
         return;
     PostMsg::GetInstance()->PostMouseOffLineo(0);
     HeldImage::refused();

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 std::atomic<bool> g_ConnectCleanupPending{false};
@@ -63,6 +64,10 @@ struct AskedRead
     bool changedAtMouse;  // asked because the mouse reported a change of its own
     quint64 ticket = 0;   // a wait for the sent writes waits for this answer
     quint64 profileSwitches = 0;  // s_profileSwitches when it was asked
+    // Writes sent when it was asked: its answer tells that the mouse took them.
+    quint64 sentBefore = 0;
+    // Asked only for that, behind a send: the image that send carried.
+    std::shared_ptr<const FlashDataMap> sentImage;
 };
 
 std::deque<AskedRead> s_askedReads;  // guarded by g_FlashDataMutex
@@ -92,6 +97,12 @@ quint64 s_writesConfirmed = 0;
 quint64 s_lastTicket = 0;
 quint64 s_answeredTicket = 0;
 
+// The image as of the last write the mouse is known to have taken, for the
+// cache while later ones are not confirmed: the image of the last full read
+// taken, then of each confirmed send. Guarded by g_FlashDataMutex.
+FlashDataMap s_confirmedImage;
+bool s_confirmedImageKnown = false;
+
 // The caller holds g_FlashDataMutex.
 std::vector<uint8_t> imagePart(ImagePart part)
 {
@@ -113,8 +124,21 @@ std::vector<uint8_t> imagePart(ImagePart part)
 // send of the image can come between the note and the request.
 void askForLocked(ImagePart part, void (*read)(), bool changedAtMouse = false, quint64 ticket = 0)
 {
-    s_askedReads.push_back({part, imagePart(part), changedAtMouse, ticket, s_profileSwitches});
+    s_askedReads.push_back({part, imagePart(part), changedAtMouse, ticket, s_profileSwitches, s_writesSent, nullptr});
     read();
+}
+
+// Behind a send, a read whose answer tells that the mouse has taken it, so that
+// what the mouse holds is known when it is away by the time the page is left.
+// One at a time: its answer asks for the next when more went meanwhile. The
+// caller holds g_FlashDataMutex.
+void askConfirmationLocked()
+{
+    if (std::any_of(s_askedReads.begin(), s_askedReads.end(), [](const AskedRead& r) { return r.sentImage; }))
+        return;
+    auto sent = std::make_shared<const FlashDataMap>(g_FlashData);
+    askForLocked(ImagePart::ReportRate, UsbServer_ReadReportRate);
+    s_askedReads.back().sentImage = std::move(sent);
 }
 
 void askFor(ImagePart part, void (*read)(), bool changedAtMouse = false)
@@ -155,7 +179,17 @@ bool answerIsCurrentLocked(ImagePart part)
     s_answeredTicket = std::max(s_answeredTicket, asked->ticket);
     const bool current = asked->held == imagePart(part)
         && (part != ImagePart::Whole || asked->profileSwitches == s_profileSwitches);
+    // The link answers in order: what was sent before the read has landed.
+    if (asked->sentBefore > s_writesConfirmed) {
+        s_writesConfirmed = asked->sentBefore;
+        if (asked->sentImage) {
+            s_confirmedImage = *asked->sentImage;
+            s_confirmedImageKnown = true;
+        }
+    }
     s_askedReads.erase(s_askedReads.begin(), asked + 1);
+    if (s_writesConfirmed < s_writesSent)
+        askConfirmationLocked();
     return current;
 }
 
@@ -241,6 +275,8 @@ void handleFullRead(const unsigned char* data)
         if (!ProtocolDataParser(data, &parsed))
             return;
         g_FlashData = parsed;
+        s_confirmedImage = parsed;
+        s_confirmedImageKnown = true;
         WorkingImage::setCurrentLocked(true);
         WorkingImage::setProfileLocked(s_reportedProfile);
         s_sentBeforeAnswers = false;  // the mouse holds what was just read
@@ -474,6 +510,21 @@ void NoteImageSentLocked()
 void NoteWriteSentLocked()
 {
     ++s_writesSent;
+    askConfirmationLocked();
+}
+
+bool ConfirmedImageLocked(FlashDataMap* out)
+{
+    if (!WorkingImage::isCurrentLocked())
+        return false;
+    if (s_writesConfirmed == s_writesSent) {
+        *out = g_FlashData;
+        return true;
+    }
+    if (!s_confirmedImageKnown)
+        return false;
+    *out = s_confirmedImage;
+    return true;
 }
 
 bool WaitForSentWrites(int ms)

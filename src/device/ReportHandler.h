@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/FlashDataMap.h"
+
 #include <QList>
 
 #include <atomic>
@@ -32,7 +34,9 @@ void ForgetRequestedReads();
 // older value; the image is then sent once more when the answers are in.
 void NoteImageSentLocked();
 // Any other send to the linked mouse (a whole image, a profile, a factory
-// reset) tells of it here, with g_FlashDataMutex held.
+// reset) tells of it here, with g_FlashDataMutex held. A read is asked behind
+// it, whose answer tells that the mouse has taken it (any answer to a read
+// asked after a send does).
 void NoteWriteSentLocked();
 // What was sent to the mouse is still on its way for as long as its transfer
 // takes, and closing the link or ending the process stops it. Waits, keeping
@@ -44,6 +48,11 @@ void NoteWriteSentLocked();
 // 0.9 s each) and still ends the program within a few seconds.
 constexpr int kSentWritesWaitMs = 3000;
 bool WaitForSentWrites(int ms = kSentWritesWaitMs);
+// What the mouse is known to hold of the working image: all of it once every
+// write sent has been taken, else the image as of the last write it took (the
+// later ones left out). False while the image is not the open device's. The
+// caller holds g_FlashDataMutex.
+bool ConfirmedImageLocked(FlashDataMap* out);
 
 // Set by the connected report: the next full read clears the key-event and
 // macro records.

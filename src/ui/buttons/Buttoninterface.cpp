@@ -6,6 +6,7 @@
 #include "core/ConfigSettings.h"
 #include "core/FileCreation.h"
 #include "core/PostMsg.h"
+#include "core/HeldChanges.h"
 #include "core/Timing.h"
 #include "device/ConsumerFunctions.h"
 #include "device/CurrentDevice.h"
@@ -804,13 +805,18 @@ void Buttoninterface::SlotUpDataMacro(QString name, int kind)
     name.remove(QChar(0));
     if (kind == 0) {
         // The editor has just written the file; the buttons are looked at
-        // after the wait, so one reassigned meanwhile is left alone.
+        // after the wait, so one reassigned meanwhile is left alone. The wait
+        // runs the event loop: an end, a page change or a profile switch that
+        // comes meanwhile has the saved macro sent first.
         QPointer<Buttoninterface> alive(this);
-        Timing::pumpEvents(1500);
-        if (!alive)
-            return;
-        for (int index : buttonsHoldingMacro(name))
-            PostMsg::GetInstance()->PostMacroDownLoadData(name, index);
+        HeldChanges::Hold held([alive, name] {
+            if (!alive)
+                return;
+            for (int index : alive->buttonsHoldingMacro(name))
+                PostMsg::GetInstance()->PostMacroDownLoadData(name, index);
+        });
+        Timing::pumpUntil([&held] { return held.finished(); }, 1500);
+        held.finish();
     } else if (kind == 1) {
         const int repeat = ReadMacroRepeatMode(name).toInt();
         for (int index : buttonsHoldingMacro(name)) {

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/CachedImage.h"
@@ -56,6 +57,8 @@ void ConfigurationActions::chooseProfile(MyConmboBox* box, int index)
     // The mouse asks for a refresh once it has switched; however soon after the
     // last one that comes, the pages must show the chosen profile.
     ReleaseStatusRefreshSlot();
+    // A saved macro still held back goes to the profile it was saved for.
+    HeldChanges::finishAll();
     UsbServer_SetCurrentConfig(static_cast<unsigned char>(index));
 }
 
@@ -68,6 +71,9 @@ void ConfigurationActions::factoryReset(QWidget* page)
     question.exec();
     if (!question.accepted)
         return;
+    // A saved macro still held back goes before the mouse is reset, not onto
+    // the reset configuration.
+    HeldChanges::finishAll();
 
     g_ApplyingSettings = true;
     if (g_WorkerPollTimer)
@@ -104,6 +110,8 @@ void ConfigurationActions::importFile(QWidget* page)
     g_ApplyingSettings = true;
     const QString path = chooseFile(page, false);
     if (!path.isEmpty()) {
+        // Likewise before the imported configuration replaces the mouse's.
+        HeldChanges::finishAll();
         g_ImportMode = 1;
         UpDataParam wait;
         wait.StartTimer();

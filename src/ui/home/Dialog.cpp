@@ -1,6 +1,7 @@
 #include "ui/home/Dialog.h"
 
 #include "app/Globals.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
@@ -243,27 +244,29 @@ void Dialog::on_FormSetting_clicked()
 
 void Dialog::saveWorkingImage()
 {
+    // The link closes after this: what is still on its way to the mouse gets
+    // there first, and the cache keeps what the mouse is known to hold. A
+    // mouse that is away now may well have taken what was sent earlier.
+    WaitForSentWrites();
     QString name;
     FlashDataMap image;
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         // Until the open device has been read, the working image is still the
         // previous device's (or empty at start): it must not become a cache.
-        if (!WorkingImage::isCurrentLocked() || g_FlashDataFile.isEmpty())
+        if (g_FlashDataFile.isEmpty() || !ConfirmedImageLocked(&image))
             return;
         name = g_FlashDataFile;
-        image = g_FlashData;
     }
     SaveDeviceCache(name, image);
 }
 
 void Dialog::on_UpArrow_clicked()
 {
+    // A change still held back (a saved macro) goes while the link is open.
+    HeldChanges::finishAll();
     UsbServer_SetPCDriverStatus(false);
-    // The link closes below: what is still on its way to the mouse gets there
-    // first, and only what it took is kept as its configuration.
-    if (WaitForSentWrites())
-        saveWorkingImage();
+    saveWorkingImage();
     m_buttonMain->setChecked(true);
     Timing::pumpEvents(100);
     UsbServer_Exit();
@@ -273,8 +276,10 @@ void Dialog::on_UpArrow_clicked()
 
 void Dialog::on_CloseButton_clicked()
 {
-    if (WaitForSentWrites())
-        saveWorkingImage();
+    // The program ends: a change still held back goes first, and the wait
+    // below lets it land.
+    HeldChanges::finishForEnd();
+    saveWorkingImage();
     PostMsg::GetInstance()->PostChangeSize(1);
 }
 

@@ -60,7 +60,9 @@ private:
     void setPageButtonsEnabled(bool enabled);
     // An empty battery outline, no charging symbol and no value text.
     void showNoBatteryLevel();
-    // Stores the working image in its device's cache when it is that device's.
+    // Stores in the device's cache what the mouse is known to hold of the
+    // working image, when that image is the device's; waits for what is still
+    // on its way first.
     static void saveWorkingImage();
 
     QButtonGroup* m_groupA = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/DeviceText.h"
 #include "device/DeviceWriters.h"
@@ -1012,11 +1013,22 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
     m_offlineNotices = 0;
     m_downloadsRefused = 0;
     setSending(true, name);
-    if (events)
-        PostMsg::GetInstance()->PostUpDataMacro(name, 0);
-    if (repeat)
-        PostMsg::GetInstance()->PostUpDataMacro(name, 1);
+    {
+        // The repeat count goes after the events, which the button page holds
+        // back for a while: whatever overtakes that wait sends both.
+        HeldChanges::Hold repeatHeld([name, repeat] {
+            if (repeat)
+                PostMsg::GetInstance()->PostUpDataMacro(name, 1);
+        });
+        if (events)
+            PostMsg::GetInstance()->PostUpDataMacro(name, 0);
+        repeatHeld.finish();
+    }
     setSending(false);
+    // The program ended during the wait and the mouse did not take the save
+    // (it is away): the file keeps what was saved, and no one is left to tell.
+    if (HeldChanges::programEnding())
+        return true;
 
     bool taken = m_offlineNotices == 0 && m_downloadsRefused == 0;
     // A write the mouse refused leaves the working image as it was.

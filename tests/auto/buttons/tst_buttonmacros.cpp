@@ -10,12 +10,14 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/DeviceCache.h"
 #include "device/ReportHandler.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/Buttoninterface.h"
+#include "ui/buttons/ConfigurationActions.h"
 #include "ui/buttons/Ui_Buttoninterface.h"
 #include "ui/macro/Macro.h"
 #include "ui/macro/MacroFolder.h"
@@ -119,6 +121,8 @@ private slots:
     void aSaveTheMouseDidNotTakeIsNotKept_data();
     void aSaveTheMouseDidNotTakeIsNotKept();
     void unsavedRowsStayWhenTheMouseComesBack();
+    void aSaveHeldBackIsSentBeforeItIsOvertaken_data();
+    void aSaveHeldBackIsSentBeforeItIsOvertaken();
     void fileActionsWaitForASave_data();
     void fileActionsWaitForASave();
     void aRenameTheMouseDidNotTakeKeepsTheOldName_data();
@@ -183,6 +187,7 @@ void tst_ButtonMacros::init()
 void tst_ButtonMacros::cleanup()
 {
     Macro::setFileChooser(nullptr);
+    HeldChanges::resetForTests();
     m_editor.reset();
     m_buttons.reset();
     m_fixture.tearDown();
@@ -763,6 +768,79 @@ void tst_ButtonMacros::unsavedRowsStayWhenTheMouseComesBack()
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), record("m", 2, ev(0, 1, 0x04, 25) + ev(1, 1, 0x04, 0)).toHex(' '),
                               15000);
     QVERIFY(!save->isEnabled());
+}
+
+// The button page holds a saved macro back for a while before it asks for
+// the records. The program's end, leaving the device page (both close the
+// link) or another profile chosen meanwhile have it sent first: the file keeps
+// what was saved and the mouse, in the profile it was saved for, gets the
+// events and the repeat count. With the mouse away at the end the file still
+// keeps what was saved, and nothing is put to the person on the way out.
+void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("mouseAway");
+    QTest::newRow("the program ends") << "end" << false;
+    QTest::newRow("the program ends, the mouse away") << "end" << true;
+    QTest::newRow("the device page is left") << "leave" << false;
+    QTest::newRow("another profile is chosen") << "profile" << false;
+}
+
+void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, mouseAway);
+    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
+    bindToTheSecondButton("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n", oldRecord);
+    QCOMPARE(HidSimControl::currentProfile(m_mouse), 0);
+    const QByteArray otherProfile = HidSimControl::flash(m_mouse, 1);
+
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    if (mouseAway)
+        QVERIFY(breakTheMouse("off"));
+    const int offline = m_fixture.pages()->count("MouseOffLineo");
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
+    bool overtaken = false;
+    QTimer::singleShot(0, this, [&] {
+        overtaken = true;
+        if (way == "end")
+            HeldChanges::finishForEnd();
+        else if (way == "leave")
+            HeldChanges::finishAll();
+        else
+            ConfigurationActions::chooseProfile(m_buttons->form()->ProjectChoose, 1);
+        if (way != "profile")
+            UsbServer_Exit();
+    });
+    m_editor->on_Save_clicked();
+    QVERIFY(overtaken);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
+    if (mouseAway) {
+        // No offline notice either: it would stop the end until someone closed it.
+        QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
+        QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
+        return;
+    }
+    QVERIFY(!m_editor->findChild<QToolButton*>("Save")->isEnabled());
+    auto savedProfile = [this] {
+        FlashDataMap image;
+        const QByteArray flash = HidSimControl::flash(m_mouse, 0);
+        if (flash.size() != 6912 || !ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image))
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char*>(&image), sizeof image);
+    };
+    const QByteArray expected = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(956 + 592, 592).toHex(' '), expected.toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
+    if (way == "profile") {
+        QTRY_COMPARE_WITH_TIMEOUT(HidSimControl::currentProfile(m_mouse), 1, 15000);
+        QCOMPARE(HidSimControl::flash(m_mouse, 1), otherProfile);
+    }
 }
 
 // While a save waits for the mouse (the button page waits before it asks

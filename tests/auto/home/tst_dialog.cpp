@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/DeviceCache.h"
 #include "device/WorkingImage.h"
@@ -77,6 +78,8 @@ private slots:
     void recordingLock();
     void leavingTheDevice();
     void leavingKeepsAStaleImageOutOfTheCache();
+    void leavingSendsAHeldChangeFirst_data();
+    void leavingSendsAHeldChangeFirst();
     void closeAndMinimise();
     void escapeAndF12AreSwallowed();
     void waitDialogKeepsTheRefreshFlag();
@@ -373,6 +376,51 @@ void tst_Dialog::leavingKeepsAStaleImageOutOfTheCache()
     m_page->on_UpArrow_clicked();
     m_page->on_CloseButton_clicked();
     QVERIFY(!QFile::exists(DeviceCacheFilePath(name)));
+}
+
+// A change held back in a wait (a saved macro) is sent before the page is
+// left: before the link is told the program is gone, closed or the cache
+// written. The close button is the program's end.
+void tst_Dialog::leavingSendsAHeldChangeFirst_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("back arrow") << "UpArrow" << false;
+    QTest::newRow("close button") << "CloseButton" << true;
+}
+
+void tst_Dialog::leavingSendsAHeldChangeFirst()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, ends);
+    HeldChanges::resetForTests();
+    const QString name = DeviceCacheFileName(0x33, 0x13);
+    QFile::remove(DeviceCacheFilePath(name));
+    {
+        QMutexLocker lock(&g_FlashDataMutex);
+        g_FlashDataFile = name;
+        WorkingImage::setCurrentLocked(true);
+    }
+    QSignalSpy size(PostMsg::GetInstance(), &PostMsg::SigChangeSize);
+    QSignalSpy main(PostMsg::GetInstance(), &PostMsg::SigChangeMainDialog);
+    int sent = 0;
+    QStringList before;
+    HeldChanges::Hold held([&] {
+        ++sent;
+        for (const hidsim::CallRecord& r : HidSimControl::callLog())
+            before << r.function;
+        if (QFile::exists(DeviceCacheFilePath(name)))
+            before << "cache written";
+        if (size.count() || main.count())
+            before << "page left";
+    });
+    QTest::mouseClick(button(qPrintable(way)), Qt::LeftButton);
+    QCOMPARE(sent, 1);
+    QCOMPARE(before, QStringList());
+    QCOMPARE(HeldChanges::programEnding(), ends);
+    QCOMPARE(size.count() + main.count(), 1);
+    HeldChanges::resetForTests();
+    PostMsg::GetInstance()->PostSecondPageChange();
 }
 
 void tst_Dialog::closeAndMinimise()

@@ -1,6 +1,7 @@
 // Leaving the device page (its close button, or back to the device list) with
 // a change still on its way to the mouse: the link is closed only once the
 // mouse has taken it, and only what it took is kept as its configuration.
+// A mouse asleep when the page is left keeps in the cache what it took before.
 #include "DeviceLinkFixture.h"
 
 #include "app/Globals.h"
@@ -10,6 +11,7 @@
 #include "device/WorkingImage.h"
 #include "ui/home/Dialog.h"
 
+#include <HIDUsb.h>
 #include <HidSimControl.h>
 
 #include <QFile>
@@ -32,6 +34,8 @@ private slots:
     void cleanup();
     void writeInFlight_data();
     void writeInFlight();
+    void mouseAsleepWhenLeft_data();
+    void mouseAsleepWhenLeft();
 
 private:
     DeviceLinkFixture m_fixture;
@@ -95,10 +99,44 @@ void tst_DialogLeaving::writeInFlight()
         QVERIFY(kept);
         QCOMPARE(cached.reportRate, k125Hz);
     } else {
-        // The change that never arrived is not kept as the mouse's.
+        // The change that never arrived is not kept as the mouse's; what the
+        // mouse held before it is.
         QCOMPARE(held, before);
-        QVERIFY(!kept);
+        QVERIFY(kept);
+        QCOMPARE(cached.reportRate, before);
     }
+}
+
+// The mouse took the change, the program heard back, and then the mouse went
+// to sleep (as a wireless mouse does) before the page is left.
+void tst_DialogLeaving::mouseAsleepWhenLeft_data()
+{
+    QTest::addColumn<bool>("toTheList");
+    QTest::newRow("close button") << false;
+    QTest::newRow("back to the device list") << true;
+}
+
+void tst_DialogLeaving::mouseAsleepWhenLeft()
+{
+    QFETCH(bool, toTheList);
+    const QString cache = DeviceCacheFileName(51, 11);
+    QFile::remove(DeviceCacheFilePath(cache));
+    QVERIFY(quint8(HidSimControl::configImage("m11").at(0)) != k125Hz);
+
+    const int shown = m_fixture.pages()->count("UpDataReportRate");
+    QVERIFY(WriteReportRateToDevice(k125Hz));
+    QTRY_COMPARE_WITH_TIMEOUT(quint8(HidSimControl::configImage("m11").at(0)), k125Hz, 15000);
+    // The mouse's answer to what the program asked behind the write (the
+    // cache below tells whether it came).
+    const bool answered = QTest::qWaitFor([&] { return m_fixture.pages()->count("UpDataReportRate") > shown; }, 15000);
+    QVERIFY(HidSimControl::setPowered("m11", false));
+    QTRY_VERIFY_WITH_TIMEOUT(!UsbFinderC_GetDeviceOnLine(g_DevicePath.load()), 15000);
+    toTheList ? m_page->on_UpArrow_clicked() : m_page->on_CloseButton_clicked();
+
+    FlashDataMap cached{};
+    QVERIFY(LoadDeviceCache(cache, &cached));
+    QCOMPARE(cached.reportRate, k125Hz);
+    QVERIFY(answered);
 }
 
 QTEST_MAIN(tst_DialogLeaving)
