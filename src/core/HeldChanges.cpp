@@ -1,5 +1,7 @@
 #include "core/HeldChanges.h"
 
+#include "app/Globals.h"
+
 #include <QVector>
 
 #include <utility>
@@ -10,8 +12,6 @@ QVector<HeldChanges::Hold*>& holds()
     static QVector<HeldChanges::Hold*> list;
     return list;
 }
-
-bool s_programEnding = false;
 }
 
 HeldChanges::Hold::Hold(std::function<void()> send)
@@ -52,16 +52,17 @@ void HeldChanges::finishAll()
 
 void HeldChanges::finishForEnd()
 {
-    s_programEnding = true;
+    // The program's one mark of its end: from here on nothing it stops starts again.
+    g_ProgramEnding = true;
     finishAll();
 }
 
 bool HeldChanges::programEnding()
 {
-    return s_programEnding;
+    return g_ProgramEnding;
 }
 
 void HeldChanges::resetForTests()
 {
-    s_programEnding = false;
+    g_ProgramEnding = false;
 }
