@@ -970,7 +970,7 @@ bool FormSetting::ChechIsUpDate()
             return refuse(25);
         }
         for (int kind : kReceiverKinds) {
-            if (record->kind == QString::number(kind)) {
+            if (record->kind == kind) {
                 s_run.receiverKind = kind;
                 m_receiverModelName = setting(m_modelGroup, FirmwareImageSearch::receiverModelKey(kind));
             }

@@ -307,11 +307,13 @@ bool UpDateRepair::RepairCheck()
             return refuse(autoRepairText(10));
         if (receivers.size() >= 2)
             return refuse(autoRepairText(11));
-        if (namedType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
-            return refuse(autoRepairText(10));
-        if (namedType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
-            && receivers.first().mid != recordModelId)
-            return refuse(autoRepairText(11));
+        // One of each, and the one that may stand beside the device to repair
+        // is of another model: that device is in the way, not a second one
+        // (a mouse waiting behind its receiver is on no cable).
+        if ((namedType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
+            || (namedType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
+                && receivers.first().mid != recordModelId))
+            return refuse(autoRepairText(13));
     }
     // The record's device is away: nothing to repair until it comes back,
     // unless the program ships no image that could repair it.
@@ -330,7 +332,7 @@ bool UpDateRepair::RepairCheck()
 
     m_modelGroup = target->modelGroup;
     m_mouseModelName = option(m_modelGroup, QStringLiteral("MM"));
-    m_repairKind = target->record.kind.toInt();
+    m_repairKind = target->record.kind;
     const QString kindKey = FirmwareImageSearch::receiverModelKey(m_repairKind);
     m_receiverModelName = kindKey.isEmpty() ? QString() : option(m_modelGroup, kindKey);
     m_repairCustomerId = target->record.customerId;
@@ -361,13 +363,27 @@ bool UpDateRepair::RepairCheck()
 
 void UpDateRepair::SlotRepairCheckUpdate()
 {
-    // A device change does not replace the result of a run the dialog shows:
-    // a failure stays said until the dialog is closed, and Start is not
-    // offered again for a device that went during the run.
+    // A device change does not replace a run the dialog shows: its progress,
+    // or its success. A failed repair leaves the run (followAfterFailure).
     if (ShowsRun())
         return;
     if (RepairCheck())
         ShowUpdateMode();
+}
+
+void UpDateRepair::followAfterFailure()
+{
+    // The top window's repair names its own receiver: nothing to follow.
+    if (m_startedFromTopWindow)
+        return;
+    // What the failure said stays until the devices change; the check only
+    // decides whether Start is there.
+    const QString said = m_toolText2->text();
+    if (RepairCheck())
+        ShowUpdateMode();
+    else
+        ShowIdleMode();
+    SetLabelText(said);
 }
 
 bool UpDateRepair::transferInProgress()
@@ -476,6 +492,7 @@ void UpDateRepair::firstImageNotSent(FirmwareTransfer::Outcome outcome)
     bus->PostProgress(0, 6);
     if (outcome != FirmwareTransfer::Outcome::NotStarted)
         SetLabelText(notStartedText(outcome));
+    followAfterFailure();
 }
 
 QString UpDateRepair::notStartedText(FirmwareTransfer::Outcome outcome)
@@ -515,6 +532,8 @@ void UpDateRepair::repairEvent(int kind, int value)
     repairEnded(value == 1);
     g_DevicePollingEnabled = true;
     s_transferInProgress = false;
+    if (value != 1)
+        followAfterFailure();
 }
 
 void UpDateRepair::repairEnded(bool success)
@@ -576,6 +595,7 @@ void UpDateRepair::secondImageNotSent(FirmwareTransfer::Outcome outcome)
     if (outcome != FirmwareTransfer::Outcome::NotStarted)
         SetLabelText(notStartedText(outcome));
     g_RepairRunning = false;
+    followAfterFailure();
 }
 
 void UpDateRepair::leaveAfterRun()
