@@ -182,6 +182,7 @@ void UpDateRepair::bindKeys()
 void UpDateRepair::ShowUpdateMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->setText(m_startCaption);
     m_newHong2->show();
     m_newHong->setText(m_cancelCaption);
@@ -210,6 +211,7 @@ void UpDateRepair::ShowIdleMode()
 void UpDateRepair::ShowRepairMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->setText(m_startCaption);
     m_newHong2->show();
     m_newHong->setText(m_cancelCaption);
@@ -269,7 +271,7 @@ bool UpDateRepair::FindFirmwareFile(uchar type, QString version, QString modelNa
 
 bool UpDateRepair::refuse(const QString& text)
 {
-    SetLabelText(text);
+    SetLabelText(m_failureSaid.isEmpty() ? text : m_failureSaid + QLatin1Char(' ') + text);
     ShowIdleMode();
     return false;
 }
@@ -376,14 +378,16 @@ void UpDateRepair::followAfterFailure()
     // The top window's repair names its own receiver: nothing to follow.
     if (m_startedFromTopWindow)
         return;
-    // What the failure said stays until the devices change; the check only
-    // decides whether Start is there.
+    // The failure stays said: beside Start when the device is still ready,
+    // else ahead of what stands in the way, now and at every device change.
     const QString said = m_toolText2->text();
-    if (RepairCheck())
+    m_failureSaid = said;
+    if (RepairCheck()) {
         ShowUpdateMode();
-    else
+        SetLabelText(said);
+    } else if (m_progressBar->isVisible()) {
         ShowIdleMode();
-    SetLabelText(said);
+    }
 }
 
 bool UpDateRepair::transferInProgress()
@@ -394,6 +398,7 @@ bool UpDateRepair::transferInProgress()
 void UpDateRepair::ShowProgressMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->hide();
     m_newHong->hide();
     m_newHong->setEnabled(false);

@@ -139,4 +139,8 @@ private:
     // Version text of the image sent last.
     QString m_sentVersion;
     bool m_startedFromTopWindow = false;
+    // What a failed repair said; it leads every refusal until Start is
+    // offered again or the dialog is opened anew, so that the failure is not
+    // lost behind the next device change.
+    QString m_failureSaid;
 };

@@ -685,14 +685,15 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
 
     if (!programEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
-        // The failure is said; the device it left is not there to repair, so
-        // Start is not offered.
-        QCOMPARE(status->text(), text(LanguageSection::Progress, 2));
+        // The failure is said, and what stands in the way: the device it left
+        // is not there to repair, so Start is not offered.
+        const QString said = text(LanguageSection::Progress, 2) + ' ' + text(LanguageSection::AutoRepair, 2);
+        QCOMPARE(status->text(), said);
         auto* start = dialog->findChild<QToolButton*>("NewHong_2");
         QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
         // The device list checks on each device change, and the dialog follows.
         PostMsg::GetInstance()->PostRepairCheckUpdate();
-        QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 2));
+        QCOMPARE(status->text(), said);
         QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
         QTest::mouseClick(dialog->findChild<QToolButton*>("CloseButton"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
@@ -1264,13 +1265,16 @@ void tst_FirmwareUpdate::failedRepairFollowsTheDevices()
     }
     QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
                             30000));
-    QCOMPARE(status->text(), failed);
     QCOMPARE(record(), QString("211,8,51,23"));
     if (how == "unplug") {
-        // Nothing to start while r23 is away; it comes back in its boot loader.
+        // Nothing to start while r23 is away, and the failure stays said
+        // ahead of that; r23 comes back in its boot loader.
+        QCOMPARE(status->text(), failed + ' ' + text(LanguageSection::AutoRepair, 2));
         QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
         QVERIFY(HidSimControl::plug("r23"));
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), ready, 10000);
+    } else {
+        QCOMPARE(status->text(), failed);
     }
     // Still there: Start again, at once.
     QVERIFY(start->isVisible());
