@@ -49,7 +49,7 @@ namespace {
 // Accepted text elements of each section, in file order; the last one closes the row.
 const char* const kAddDelayTimeNames[] = {"label"};
 const char* const kAddKeyNames[] = {"label"};
-const char* const kAutoRepairNames[] = {"ToolText", "Cancel", "NoDevice", "SameDevice", "NewHong_2", "NoRecieve", "NoUSB", "Error", "FileError", "Error2", "MultiMouse", "MultiDongle", "ReadyUpdate"};
+const char* const kAutoRepairNames[] = {"ToolText", "Cancel", "NoDevice", "SameDevice", "NewHong_2", "NoRecieve", "NoUSB", "Error", "FileError", "Error2", "MultiMouse", "MultiDongle", "ReadyUpdate", "OtherModel"};
 const char* const kButtoninterfaceNames[] = {"label_2", "Reset", "ImportData", "OutputData", "FireKey", "RightKey", "BackKey", "StartPause", "TopMusic", "BackMusic", "DPI_2", "DPI_3", "DPI_6", "DPI_8", "DPI_5", "DPI_13", "DPI_11", "DPI_10", "DPI_9", "DPI_7", "DPI_12", "DPI_4", "Player", "StartPause_2", "BackMusic_2", "TopMusic_2", "Mute", "VolumeUp", "VolumeDown", "VolumeDown_4", "VolumeDown_5", "VolumeDown_6", "VolumeDown_3", "VolumeDown_9", "VolumeDown_7", "VolumeDown_10", "VolumeDown_12", "VolumeDown_13", "VolumeDown_11", "VolumeUp_4", "VolumeUp_5", "VolumeUp_6", "VolumeUp_7", "checkBox", "VolumeUp_2", "VolumeDown_2", "VolumeUp_8", "VolumeUp_14", "VolumeDown_14", "Macro_", "Config", "S1", "VolumeDown_8"};
 const char* const kButtonOnlyNames[] = {"label"};
 const char* const kContainResetNames[] = {"label"};

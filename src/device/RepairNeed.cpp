@@ -19,14 +19,6 @@ QString option(const QString& group, const QString& key)
     return ConfigSettings::instance()->value(group, key);
 }
 
-// A whole decimal number; false for anything else ("", "4x", " 4").
-bool decimal(const QString& text, int* value)
-{
-    bool ok = false;
-    *value = text.toInt(&ok, 10);
-    return ok && !text.isEmpty() && text.trimmed() == text;
-}
-
 // The catalogue group of a model id; empty when the catalogue has none.
 QString groupOf(int modelId)
 {
@@ -48,7 +40,7 @@ bool sameModel(const DeviceAllInfo& d, const UpdateRecords::Failure& record)
 // The device a record names is listed and answering: not in its boot loader.
 bool answersNormally(const UpdateRecords::Failure& record, const QList<DeviceAllInfo>& listed)
 {
-    const int kind = record.kind.toInt();
+    const int kind = record.kind;
     for (const DeviceAllInfo& d : listed) {
         if (!sameModel(d, record))
             continue;
@@ -80,13 +72,10 @@ bool waitsInBootLoader(const RepairNeed::Device& device)
 
 std::optional<RepairNeed::Device> RepairNeed::known(const QString& recordText)
 {
-    const QStringList parts = recordText.split(QLatin1Char(','));
-    if (parts.size() != 4)
+    const std::optional<UpdateRecords::Failure> record = UpdateRecords::parse(recordText);
+    if (!record)
         return std::nullopt;
-    int type = 0, kind = 0, customerId = 0, modelId = 0;
-    if (!decimal(parts.at(0), &type) || !decimal(parts.at(1), &kind) || !decimal(parts.at(2), &customerId)
-        || !decimal(parts.at(3), &modelId))
-        return std::nullopt;
+    const int type = record->type, kind = record->kind, customerId = record->customerId, modelId = record->modelId;
     if (type != FirmwareImageHeader::kMouseType && type != FirmwareImageHeader::kReceiverType)
         return std::nullopt;
     if (customerId != option(QStringLiteral("Option"), QStringLiteral("CID")).toInt())
@@ -184,9 +173,14 @@ bool RepairNeed::repairOffered(const QList<DeviceAllInfo>& listed)
 RepairNeed::Beside RepairNeed::besideRecord(const UpdateRecords::Failure& device)
 {
     const std::optional<Device> held = known(UpdateRecords::failure());
-    // A record of this pair, or a damaged one, would have been taken back
-    // before this transfer: it is still there only when the disk took nothing.
-    if (!held || (held->record.customerId == device.customerId && held->record.modelId == device.modelId))
+    // A record of this pair, or a damaged one, was to be taken back before
+    // this transfer: said to be kept by the disk only when the disk refused.
+    const bool thisPair =
+        held && held->record.customerId == device.customerId && held->record.modelId == device.modelId;
+    if ((!held || thisPair) && UpdateRecords::removalRefused())
         return Beside::NotTakenBack;
+    // A damaged record names no device and holds nothing back.
+    if (!held)
+        return Beside::Runs;
     return waitsInBootLoader(*held) ? Beside::Waits : Beside::Runs;
 }

@@ -21,13 +21,34 @@ QString storedFailure()
     return Registry::value(Registry::mouseDriveTestKeyPath(), kFailure).toString();
 }
 
-// A record its readers accept: four parts; none for any other text.
+// Set by the queue's side, read on the GUI thread.
+std::atomic<bool> s_removalRefused{false};
+
+// A whole decimal number; false for anything else ("", "4x", " 4", "+4").
+bool decimal(const QString& text, int* value)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    *value = text.toInt(&ok, 10);
+    return ok;
+}
+
 std::optional<UpdateRecords::Failure> parseFailure(const QString& record)
 {
-    const QStringList parts = record.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return std::nullopt;
-    return UpdateRecords::Failure{parts.at(0).toInt(), parts.at(1), parts.at(2).toInt(), parts.at(3).toInt()};
+    return UpdateRecords::parse(record);
+}
+
+// Removes the record; remembers whether the file took the removal.
+bool removeRecord()
+{
+    const bool removed = Registry::remove(Registry::mouseDriveTestKeyPath(), kFailure);
+    s_removalRefused.store(!removed);
+    return removed;
 }
 
 QString failureText(const UpdateRecords::Failure& device)
@@ -37,9 +58,25 @@ QString failureText(const UpdateRecords::Failure& device)
 
 bool storeFailure(const QString& record)
 {
-    return Registry::setValue(Registry::mouseDriveTestKeyPath(), kFailure, record);
+    const bool stored = Registry::setValue(Registry::mouseDriveTestKeyPath(), kFailure, record);
+    // A file that takes the record again keeps no earlier refusal.
+    if (stored)
+        s_removalRefused.store(false);
+    return stored;
 }
 }  // namespace
+
+std::optional<UpdateRecords::Failure> UpdateRecords::parse(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    Failure record;
+    if (!decimal(parts.at(0), &record.type) || !decimal(parts.at(1), &record.kind)
+        || !decimal(parts.at(2), &record.customerId) || !decimal(parts.at(3), &record.modelId))
+        return std::nullopt;
+    return record;
+}
 
 bool UpdateRecords::Failure::names(const Failure& device) const
 {
@@ -49,7 +86,7 @@ bool UpdateRecords::Failure::names(const Failure& device) const
 
 UpdateRecords::Failure UpdateRecords::device(int type, int kind, int customerId, int modelId)
 {
-    return Failure{type, QString::number(kind), customerId, modelId};
+    return Failure{type, kind, customerId, modelId};
 }
 
 QString UpdateRecords::failure()
@@ -117,17 +154,29 @@ void UpdateRecords::clearFailureFor(const Failure& device)
         const std::optional<Failure> held = parseFailure(storedFailure());
         if (!held || !held->names(device))
             return true;
-        return Registry::remove(Registry::mouseDriveTestKeyPath(), kFailure);
+        return removeRecord();
     });
 }
 
 void UpdateRecords::takeBack(const QString& text)
 {
     WriteQueue::instance().post([text] {
-        if (storedFailure() != text)
+        const QString stored = storedFailure();
+        // One meaning, however its numbers are written; a text that is no
+        // record goes only while it reads the same.
+        const std::optional<Failure> judged = parse(text);
+        const std::optional<Failure> held = parse(stored);
+        const bool same = judged && held ? *judged == *held : stored == text;
+        if (stored.isEmpty() || !same)
             return true;
-        return Registry::remove(Registry::mouseDriveTestKeyPath(), kFailure);
+        return removeRecord();
     });
+}
+
+bool UpdateRecords::removalRefused()
+{
+    WriteQueue::instance().drain();
+    return s_removalRefused.load();
 }
 
 QString UpdateRecords::mouseVersion(const QString& customerId, const QString& modelId)

@@ -131,13 +131,22 @@ QString colourText(const QString& key)
     return text;
 }
 
+// The text of a list button keeps clear of its picture's rounded ends and of
+// an opener's arrow.
+QString listPadding(bool opener)
+{
+    return QStringLiteral("padding-left:%1px;padding-right:%2px;")
+        .arg(Ui_Buttoninterface::kListTextEdge)
+        .arg(opener ? Ui_Buttoninterface::kOpenerArrowRoom : Ui_Buttoninterface::kListTextEdge);
+}
+
 QString functionSheet(const QString& folder, const QString& normal, const QString& checked,
-                      const QString& normalColour)
+                      const QString& normalColour, bool opener)
 {
     return QStringLiteral("QToolButton{border:0px;color: rgb(%1);background-position:center;"
-                          "background-repeat:no-repeat;background-image: url(%2%3);}"
+                          "background-repeat:no-repeat;background-image: url(%2%3);%5}"
                           "QToolButton:checked{color: rgb(255,255,255);background-image: url(%2%4);}")
-        .arg(normalColour, folder, normal, checked);
+        .arg(normalColour, folder, normal, checked, listPadding(opener));
 }
 
 // Text `position` of a language row; `fallback` when the row is shorter.
@@ -250,10 +259,10 @@ void Buttoninterface::SetupButtonGroup()
 void Buttoninterface::applyStyleSheets()
 {
     const QString& f = m_pictureFolder;
-    const QString pageSheet = QStringLiteral("QToolButton{color: rgb(%1);border-image: url(%2CMenuTitle.png);}"
+    const QString pageSheet = QStringLiteral("QToolButton{color: rgb(%1);border-image: url(%2CMenuTitle.png);%3}"
                                              "QToolButton:checked{color: rgb(%1);"
                                              "border-image: url(%2CMenuTitleChecked.png);}")
-                                  .arg(m_buttonColour, f);
+                                  .arg(m_buttonColour, f, listPadding(false));
     const QString transparent = QStringLiteral("background-color:transparent;border:none;");
     QWidget* listPages[][2] = {
         {ui->scrollAreaWidgetContents_3, ui->page_3}, {ui->scrollAreaWidgetContents_4, ui->page_9},
@@ -324,18 +333,16 @@ void Buttoninterface::applyStyleSheets()
 
     // The mouse buttons and plain functions read white; categories that open a
     // sub-page carry their own picture.
-    ui->button(QStringLiteral("LeftKey_3"))
-        ->setStyleSheet(functionSheet(f, QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"),
-                                      QStringLiteral("255,255,255")));
-    for (const char* name : {"RightKey_3", "MidKey", "BackKey_2", "ForWardKey", "DPI_2", "DPI_3", "DPI_6", "DPI_8",
-                             "DPI_5"})
-        ui->button(QString::fromLatin1(name))
-            ->setStyleSheet(functionSheet(f, QStringLiteral("BMenuTitle.png"),
-                                          QStringLiteral("BMenuTitleChecked.png"), m_buttonColour));
-    for (const char* name : {"DPI_13", "DPI_11", "DPI_10", "DPI_9", "DPI_7", "DPI_12", "DPI_4"})
-        ui->button(QString::fromLatin1(name))
-            ->setStyleSheet(functionSheet(f, QStringLiteral("BMenuTitleB.png"),
-                                          QStringLiteral("BMenuTitleCheckedB.png"), m_buttonColour));
+    for (const char* name : kFunctionList) {
+        const QString objectName = QString::fromLatin1(name);
+        const bool opener = Ui_Buttoninterface::opensSubPage(objectName);
+        const QString colour = objectName == QLatin1String("LeftKey_3") ? QStringLiteral("255,255,255") : m_buttonColour;
+        ui->button(objectName)->setStyleSheet(
+            opener ? functionSheet(f, QStringLiteral("BMenuTitleB.png"), QStringLiteral("BMenuTitleCheckedB.png"),
+                                   colour, true)
+                   : functionSheet(f, QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"),
+                                   colour, false));
+    }
     ui->label->setStyleSheet(QStringLiteral("#label{border:0px;color: rgb(255, 255, 255);background-position:center;"
                                             "background-repeat:no-repeat;background-image: url(%1Config.png);}")
                                  .arg(f));
@@ -945,6 +952,7 @@ void Buttoninterface::SlotAllLanguage(int language)
         QToolButton* b = ui->button(QString::fromLatin1(t.widget));
         b->setText(rowText(row, t.position, b->text()));
     }
+    ui->fitListTexts(listFont.pointSize());
     for (QToolButton* b : {ui->ImportData, ui->OutputData})
         b->setToolTip(language == 5 ? b->text() : QString());
     ui->label_3->setText(rowText(row, kDebounceCaption, ui->label_3->text()));

@@ -5,6 +5,7 @@
 #include "ui/sensor/MyConmboBox.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,18 +21,24 @@ namespace {
 
 const char kFormFamily[] = "微软雅黑";
 
-// The seventeen buttons of the function list, top to bottom, with their point sizes.
+// The seventeen buttons of the function list, top to bottom, with their point
+// sizes; an opener opens a sub-page.
 struct ListButton
 {
     const char* name;
     int pointSize;
+    bool opener;
 };
 const ListButton kMainList[] = {
-    {"LeftKey_3", 8}, {"RightKey_3", 8}, {"MidKey", 8}, {"BackKey_2", 8}, {"ForWardKey", 8},
-    {"DPI_2", 8},     {"DPI_3", 8},      {"DPI_6", 8},  {"DPI_8", 8},     {"DPI_5", 8},
-    {"DPI_13", 6},    {"DPI_11", 6},     {"DPI_4", 6},  {"DPI_9", 6},     {"DPI_7", 6},
-    {"DPI_12", 7},    {"DPI_10", 8},
+    {"LeftKey_3", 8, false}, {"RightKey_3", 8, false}, {"MidKey", 8, false}, {"BackKey_2", 8, false},
+    {"ForWardKey", 8, false}, {"DPI_2", 8, false},     {"DPI_3", 8, false},  {"DPI_6", 8, false},
+    {"DPI_8", 8, false},      {"DPI_5", 8, false},     {"DPI_13", 6, true},  {"DPI_11", 6, true},
+    {"DPI_4", 6, true},       {"DPI_9", 6, true},      {"DPI_7", 6, true},   {"DPI_12", 7, true},
+    {"DPI_10", 8, true},
 };
+constexpr int kListButtonWidth = 164;
+constexpr int kSubPageButtonWidth = 174;
+constexpr int kSubPagePoints = 9;
 
 // The pages of stackedWidget_2 in index order. Pages with a list hold a grid
 // (or, for page_10, a placed scroll area), a scroll area and its contents.
@@ -179,7 +186,8 @@ QWidget* Ui_Buttoninterface::addListPage(int index)
     layout->setContentsMargins(7, layout->contentsMargins().top(), layout->contentsMargins().right(),
                                layout->contentsMargins().bottom());
     for (const char* name : d.buttons)
-        layout->addWidget(addButton(contents, QString::fromLatin1(name), 174, 22, 9, true));
+        layout->addWidget(
+            addButton(contents, QString::fromLatin1(name), kSubPageButtonWidth, 22, kSubPagePoints, true));
     if (d.spacer)
         layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     area->setWidget(contents);
@@ -315,7 +323,8 @@ void Ui_Buttoninterface::setupUi(QWidget* root)
         QToolButton* made = (name == QLatin1String("DPI_6") || name == QLatin1String("DPI_8"))
                                 ? new MyToolButton(scrollAreaWidgetContents_4)
                                 : nullptr;
-        verticalLayout_9->addWidget(addButton(scrollAreaWidgetContents_4, name, 164, 22, b.pointSize, true, made));
+        verticalLayout_9->addWidget(
+            addButton(scrollAreaWidgetContents_4, name, kListButtonWidth, 22, b.pointSize, true, made));
     }
     scrollArea_4->setWidget(scrollAreaWidgetContents_4);
     gridLayout->addWidget(scrollArea_4, 0, 0);
@@ -401,4 +410,39 @@ void Ui_Buttoninterface::retranslateUi(QWidget* root)
             b->setText(tr(t.text));
     }
     label_3->setText(tr("按键响应时间"));
+}
+
+bool Ui_Buttoninterface::opensSubPage(const QString& objectName)
+{
+    for (const ListButton& b : kMainList) {
+        if (objectName == QLatin1String(b.name))
+            return b.opener;
+    }
+    return false;
+}
+
+int Ui_Buttoninterface::listTextRoom(const QToolButton* button)
+{
+    const int arrow = opensSubPage(button->objectName()) ? kOpenerArrowRoom - kListTextEdge : 0;
+    return button->width() - 2 * kListTextEdge - arrow;
+}
+
+void Ui_Buttoninterface::fitListTexts(int listPoints)
+{
+    auto fit = [](QToolButton* b, int points) {
+        const int room = listTextRoom(b);
+        QFont font = b->font();
+        for (int size = points; size >= kSmallestListPoints; --size) {
+            font.setPointSize(size);
+            if (QFontMetrics(font).horizontalAdvance(b->text()) <= room)
+                break;
+        }
+        b->setFont(font);
+    };
+    for (const ListButton& l : kMainList)
+        fit(button(QString::fromLatin1(l.name)), listPoints);
+    for (const SubPage& page : kSubPages) {
+        for (const char* name : page.buttons)
+            fit(button(QString::fromLatin1(name)), kSubPagePoints);
+    }
 }

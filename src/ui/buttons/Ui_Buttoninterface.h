@@ -106,6 +106,23 @@ public:
     // The form's default texts; the language texts replace most of them.
     void retranslateUi(QWidget* page);
 
+    // The room a list button's picture leaves its text: clear of the rounded
+    // ends, and of the arrow at the right end of a category that opens a
+    // sub-page. The page's style sheets pad the texts by these.
+    static constexpr int kListTextEdge = 12;
+    static constexpr int kOpenerArrowRoom = 22;
+    // Whether a button of the function list opens a sub-page (its picture
+    // carries the arrow).
+    static bool opensSubPage(const QString& objectName);
+    // Fits every text of the function list and of the sub-pages into its
+    // button: the list at `listPoints` and the sub-pages at their form size
+    // where the text has room, else at the largest size that has it, down to
+    // kSmallestListPoints. The texts stay whole: the page compares them.
+    static constexpr int kSmallestListPoints = 6;
+    void fitListTexts(int listPoints);
+    // The room a list button leaves its text.
+    static int listTextRoom(const QToolButton* button);
+
 private:
     QToolButton* addButton(QWidget* parent, const QString& name, int width, int height, int pointSize,
                            bool checkable, QToolButton* made = nullptr);

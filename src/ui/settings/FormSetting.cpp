@@ -50,8 +50,11 @@ int g_Transition = 0;
 
 namespace {
 constexpr int kContentWidth = 880;
-constexpr int kBaseHeight = 630;
-constexpr int kTallHeight = 780;
+// The device page gives its pages 600 pixels of height; a taller page had its
+// lower edge, the footer and the scroll bar's end cut off by the window. Every
+// section, the receiver light's too, fits in that height, so the page never
+// scrolls and the version line never moves over a section.
+constexpr int kBaseHeight = 600;
 constexpr int kUpdateTickMs = 1000;
 constexpr int kUpdateButtonWidth = 100;
 constexpr int kUpdateButtonEdge = 8;   // rounded ends of the update button's pictures
@@ -365,8 +368,7 @@ void FormSetting::buildForm()
         m_lightTexts[i] = makeText(c, textNames[i], QRect(522, 202 + 60 * i, 320, 52));
     }
 
-    // Footer.
-    // Clear of the scroll bar that the tall layout brings.
+    // Footer; the version line keeps clear of where a scroll bar would stand.
     m_label = makeLabel(c, "label", QRect(680, 6, 170, 24), 10);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_companyName = new QPushButton(c);
@@ -699,17 +701,6 @@ void FormSetting::setReceiverLightVisible(bool visible)
     for (QWidget* w : std::initializer_list<QWidget*>{m_titleMarks[5], m_label14, m_reUntil[0], m_reUntil[1],
                                                       m_reUntil[2], m_lightTexts[0], m_lightTexts[1], m_lightTexts[2]})
         w->setVisible(visible);
-    if (visible)
-        applyTallLayout();
-    else
-        applyBaseLayout();
-}
-
-void FormSetting::applyTallLayout()
-{
-    m_contents->setFixedSize(kContentWidth, kTallHeight);
-    m_webAddress->move(610, 710);
-    m_companyName->move(490, 730);
 }
 
 // The sections follow the opened model and its connection, whichever of the
@@ -971,7 +962,7 @@ bool FormSetting::ChechIsUpDate()
             return refuse(25);
         }
         for (int kind : kReceiverKinds) {
-            if (record->kind == QString::number(kind)) {
+            if (record->kind == kind) {
                 s_run.receiverKind = kind;
                 m_receiverModelName = setting(m_modelGroup, FirmwareImageSearch::receiverModelKey(kind));
             }

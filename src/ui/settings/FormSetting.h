@@ -100,7 +100,6 @@ private:
     void buildForm();
     void applyLook();
     void applyBaseLayout();
-    void applyTallLayout();
     void setLongRangeVisible(bool visible);
     // Sets checkBox_2 without the write its toggle makes.
     void showLongRange(bool on);

@@ -182,6 +182,7 @@ void UpDateRepair::bindKeys()
 void UpDateRepair::ShowUpdateMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->setText(m_startCaption);
     m_newHong2->show();
     m_newHong->setText(m_cancelCaption);
@@ -210,6 +211,7 @@ void UpDateRepair::ShowIdleMode()
 void UpDateRepair::ShowRepairMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->setText(m_startCaption);
     m_newHong2->show();
     m_newHong->setText(m_cancelCaption);
@@ -269,7 +271,7 @@ bool UpDateRepair::FindFirmwareFile(uchar type, QString version, QString modelNa
 
 bool UpDateRepair::refuse(const QString& text)
 {
-    SetLabelText(text);
+    SetLabelText(m_failureSaid.isEmpty() ? text : m_failureSaid + QLatin1Char(' ') + text);
     ShowIdleMode();
     return false;
 }
@@ -307,11 +309,13 @@ bool UpDateRepair::RepairCheck()
             return refuse(autoRepairText(10));
         if (receivers.size() >= 2)
             return refuse(autoRepairText(11));
-        if (namedType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
-            return refuse(autoRepairText(10));
-        if (namedType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
-            && receivers.first().mid != recordModelId)
-            return refuse(autoRepairText(11));
+        // One of each, and the one that may stand beside the device to repair
+        // is of another model: that device is in the way, not a second one
+        // (a mouse waiting behind its receiver is on no cable).
+        if ((namedType == FirmwareImageHeader::kMouseType && wired.size() == 1 && wired.first().mid != recordModelId)
+            || (namedType == FirmwareImageHeader::kReceiverType && receivers.size() == 1
+                && receivers.first().mid != recordModelId))
+            return refuse(autoRepairText(13));
     }
     // The record's device is away: nothing to repair until it comes back,
     // unless the program ships no image that could repair it.
@@ -330,7 +334,7 @@ bool UpDateRepair::RepairCheck()
 
     m_modelGroup = target->modelGroup;
     m_mouseModelName = option(m_modelGroup, QStringLiteral("MM"));
-    m_repairKind = target->record.kind.toInt();
+    m_repairKind = target->record.kind;
     const QString kindKey = FirmwareImageSearch::receiverModelKey(m_repairKind);
     m_receiverModelName = kindKey.isEmpty() ? QString() : option(m_modelGroup, kindKey);
     m_repairCustomerId = target->record.customerId;
@@ -361,13 +365,29 @@ bool UpDateRepair::RepairCheck()
 
 void UpDateRepair::SlotRepairCheckUpdate()
 {
-    // A device change does not replace the result of a run the dialog shows:
-    // a failure stays said until the dialog is closed, and Start is not
-    // offered again for a device that went during the run.
+    // A device change does not replace a run the dialog shows: its progress,
+    // or its success. A failed repair leaves the run (followAfterFailure).
     if (ShowsRun())
         return;
     if (RepairCheck())
         ShowUpdateMode();
+}
+
+void UpDateRepair::followAfterFailure()
+{
+    // The top window's repair names its own receiver: nothing to follow.
+    if (m_startedFromTopWindow)
+        return;
+    // The failure stays said: beside Start when the device is still ready,
+    // else ahead of what stands in the way, now and at every device change.
+    const QString said = m_toolText2->text();
+    m_failureSaid = said;
+    if (RepairCheck()) {
+        ShowUpdateMode();
+        SetLabelText(said);
+    } else if (m_progressBar->isVisible()) {
+        ShowIdleMode();
+    }
 }
 
 bool UpDateRepair::transferInProgress()
@@ -378,6 +398,7 @@ bool UpDateRepair::transferInProgress()
 void UpDateRepair::ShowProgressMode()
 {
     bindKeys();
+    m_failureSaid.clear();
     m_newHong2->hide();
     m_newHong->hide();
     m_newHong->setEnabled(false);
@@ -476,6 +497,7 @@ void UpDateRepair::firstImageNotSent(FirmwareTransfer::Outcome outcome)
     bus->PostProgress(0, 6);
     if (outcome != FirmwareTransfer::Outcome::NotStarted)
         SetLabelText(notStartedText(outcome));
+    followAfterFailure();
 }
 
 QString UpDateRepair::notStartedText(FirmwareTransfer::Outcome outcome)
@@ -515,6 +537,8 @@ void UpDateRepair::repairEvent(int kind, int value)
     repairEnded(value == 1);
     g_DevicePollingEnabled = true;
     s_transferInProgress = false;
+    if (value != 1)
+        followAfterFailure();
 }
 
 void UpDateRepair::repairEnded(bool success)
@@ -576,6 +600,7 @@ void UpDateRepair::secondImageNotSent(FirmwareTransfer::Outcome outcome)
     if (outcome != FirmwareTransfer::Outcome::NotStarted)
         SetLabelText(notStartedText(outcome));
     g_RepairRunning = false;
+    followAfterFailure();
 }
 
 void UpDateRepair::leaveAfterRun()

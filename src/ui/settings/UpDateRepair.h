@@ -19,7 +19,8 @@ class QToolButton;
 // update that was interrupted: the repair check takes the device the record
 // names when it waits in its boot loader, else a device in its boot loader
 // that a shipped image fits, looks at the listed devices and decides whether a
-// repair can start. Open, it checks again on every device change.
+// repair can start. Open, it checks again on every device change, also after
+// a repair of its own failed (not while a run goes on, nor after a success).
 //
 // The repair transfer runs for the device the record names first, then for the
 // other of the pair (receiver and mouse). The device library's
@@ -93,6 +94,9 @@ private:
     void firstImageNotSent(FirmwareTransfer::Outcome outcome);
     void secondImageNotSent(FirmwareTransfer::Outcome outcome);
     void repairDone();
+    // After a failed repair the dialog says so, then follows the devices as
+    // before Start: Start is offered again at once when the device is ready.
+    void followAfterFailure();
     // The progress message on the GUI thread.
     void repairEvent(int kind, int value);
     void repairEnded(bool success);
@@ -135,4 +139,8 @@ private:
     // Version text of the image sent last.
     QString m_sentVersion;
     bool m_startedFromTopWindow = false;
+    // What a failed repair said; it leads every refusal until Start is
+    // offered again or the dialog is opened anew, so that the failure is not
+    // lost behind the next device change.
+    QString m_failureSaid;
 };

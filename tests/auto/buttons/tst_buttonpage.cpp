@@ -134,6 +134,8 @@ private slots:
     void categoriesOpenTheirPage_data();
     void categoriesOpenTheirPage();
     void listButtonsTakeTheListStyle();
+    void listTextsClearTheirEdges_data();
+    void listTextsClearTheirEdges();
     void reopeningShowsNoListLeftOpen();
     void scrollBarsOnlyWhereAListScrolls();
 
@@ -690,6 +692,56 @@ void tst_ButtonPage::scrollBarsOnlyWhereAListScrolls()
     QTest::mouseClick(m_page.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(ui->stackedWidget->currentWidget(), ui->page);
     QVERIFY(!ui->scrollArea_11->verticalScrollBar()->isVisible());
+}
+
+void tst_ButtonPage::listTextsClearTheirEdges_data()
+{
+    QTest::addColumn<int>("language");
+    const char* const names[] = {"English", "German", "French", "Spanish", "Italian",
+                                 "Dutch", "Polish", "Romanian", "Traditional Chinese", "Ukrainian"};
+    for (int language = 0; language < 10; ++language)
+        QTest::newRow(names[language]) << language;
+}
+
+// Every text of the function list and of its sub-pages, as drawn in each
+// language, keeps clear of its button's rounded ends and of the arrow at the
+// right end of a category that opens a sub-page.
+void tst_ButtonPage::listTextsClearTheirEdges()
+{
+    QFETCH(int, language);
+    m_page.reset(new Buttoninterface);
+    m_page->SlotAllLanguage(language);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    Ui_Buttoninterface* ui = m_page->form();
+    QList<QToolButton*> buttons = ui->scrollAreaWidgetContents_4->findChildren<QToolButton*>();
+    for (QWidget* subPage : {ui->page_3, ui->page_4, ui->page_6, ui->page_7, ui->page_8, ui->page_10})
+        buttons += subPage->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 17 + 18 + 2 + 4 + 3 + 12 + 2);
+    const int edge = 10;        // clear of the pictures' rounded ends
+    const int arrowLeft = 145;  // clear of the opener's arrow (drawn from x = 151)
+    for (QToolButton* b : buttons) {
+        // The text's pixels: the button drawn with and without it.
+        const QString text = b->text();
+        const QImage with = b->grab().toImage();
+        b->setText(QString());
+        const QImage without = b->grab().toImage();
+        b->setText(text);
+        int left = with.width(), right = -1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        const QString what = b->objectName() + " \"" + text + "\" " + QString::number(left) + ".." + QString::number(right);
+        QVERIFY2(right >= 0, qPrintable(what));
+        // Whole: no part of it cut away.
+        QVERIFY2(right - left + 1 >= QFontMetrics(b->font()).horizontalAdvance(text) - 4, qPrintable(what));
+        QVERIFY2(left >= edge && right < b->width() - edge, qPrintable(what));
+        if (Ui_Buttoninterface::opensSubPage(b->objectName()))
+            QVERIFY2(right < arrowLeft, qPrintable(what));
+    }
 }
 
 void tst_ButtonPage::listButtonsTakeTheListStyle()

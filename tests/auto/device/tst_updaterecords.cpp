@@ -17,6 +17,8 @@ private slots:
     void init();
     void records_data();
     void records();
+    void removals_data();
+    void removals();
     void aRecordForATransferThatNeverStartsIsTakenBack_data();
     void aRecordForATransferThatNeverStartsIsTakenBack();
 };
@@ -57,8 +59,15 @@ void tst_UpdateRecords::records_data()
     QTest::newRow("the mouse of the same pair") << "210,4,51,11" << Record::OtherDevice << "210,4,51,11";
     QTest::newRow("the receiver of another model") << "211,4,51,8" << Record::OtherDevice << "211,4,51,8";
     QTest::newRow("the same model's 8K receiver") << "211,8,51,11" << Record::OtherDevice << "211,8,51,11";
+    // One meaning however its numbers are written.
+    QTest::newRow("this receiver, a leading zero in the kind") << "211,04,51,11" << Record::HeldAlready << kReceiver;
+    QTest::newRow("this receiver, leading zeros everywhere") << "0211,004,051,011" << Record::HeldAlready << kReceiver;
+    QTest::newRow("the same model's 8K receiver, a leading zero") << "211,08,51,11" << Record::OtherDevice
+                                                                  << "211,08,51,11";
     // Its readers take it for none: it makes way for a record they accept.
     QTest::newRow("text that is no record") << "211,4,51" << Record::Written << kReceiver;
+    QTest::newRow("four parts that are no numbers") << "211,4x,51,11" << Record::Written << kReceiver;
+    QTest::newRow("a signed number") << "211,+4,51,11" << Record::Written << kReceiver;
 }
 
 // A transfer runs only under a record naming its own device, and a failure
@@ -76,12 +85,47 @@ void tst_UpdateRecords::records()
     UpdateRecords::writeFailureBeforeTransfer(receiver(), &asker, [&](Record record) { answer = record; });
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, beforeTransfer);
-    const QString held = beforeTransfer == Record::OtherDevice ? onDisk : kReceiver;
+    const QString held = beforeTransfer == Record::Written ? kReceiver : onDisk;
     QCOMPARE(UpdateRecords::failure(), held);
 
     putRecord(onDisk);
     UpdateRecords::writeFailure(receiver());
     QCOMPARE(UpdateRecords::failure(), afterFailure);
+}
+
+void tst_UpdateRecords::removals_data()
+{
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<QString>("judged");         // the text a take-back is asked for
+    QTest::addColumn<bool>("takenBack");         // by the take-back
+    QTest::addColumn<bool>("clearedBySuccess");  // by the receiver's successful transfer
+
+    QTest::newRow("as written") << kReceiver << kReceiver << true << true;
+    QTest::newRow("a leading zero") << "211,04,51,11" << "211,04,51,11" << true << true;
+    QTest::newRow("judged as the program writes it") << "0211,04,051,011" << kReceiver << true << true;
+    QTest::newRow("another receiver's record") << "211,8,51,11" << kReceiver << false << false;
+    QTest::newRow("the mouse of the pair") << "210,4,51,11" << kReceiver << false << false;
+    QTest::newRow("text that is no record, as judged") << "211,4x,51,11" << "211,4x,51,11" << true << false;
+    QTest::newRow("text that is no record, another") << "211,4x,51,11" << "211,4y,51,11" << false << false;
+}
+
+// A record goes when it stands for what was judged, or for the device whose
+// transfer succeeded, however its numbers are written; another record stays.
+void tst_UpdateRecords::removals()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(QString, judged);
+    QFETCH(bool, takenBack);
+    QFETCH(bool, clearedBySuccess);
+
+    putRecord(onDisk);
+    UpdateRecords::takeBack(judged);
+    QCOMPARE(UpdateRecords::failure(), takenBack ? QString() : onDisk);
+    QVERIFY(!UpdateRecords::removalRefused());
+
+    putRecord(onDisk);
+    UpdateRecords::clearFailureFor(receiver());
+    QCOMPARE(UpdateRecords::failure(), clearedBySuccess ? QString() : onDisk);
 }
 
 void tst_UpdateRecords::aRecordForATransferThatNeverStartsIsTakenBack_data()

@@ -67,6 +67,10 @@ private slots:
     void recordNotInNeedHoldsNothingBack_data();
     void recordNotInNeedHoldsNothingBack();
     void openRepairFollowsTheDevices();
+    void failedRepairFollowsTheDevices_data();
+    void failedRepairFollowsTheDevices();
+    void recordHoweverWrittenIsRepaired_data();
+    void recordHoweverWrittenIsRepaired();
     void updateOfferedWhereItCanRun_data();
     void updateOfferedWhereItCanRun();
     void refusals_data();
@@ -95,6 +99,9 @@ private:
     // Opens the update dialog for the update from the settings page (with the
     // page in `page`) or the repair of a receiver left in its boot loader.
     void openRunDialog(bool repair, std::unique_ptr<FormSetting>& page);
+    // m23 on its cable, r23 in its boot loader (plugged or not) with its
+    // record, the images of model 23 shipped; the device list open.
+    void receiverOfModel23Waits(const QString& recordText, bool plugged);
 
     ListFixture m_fx;
     QList<QPair<int, int>> m_progress;  // (value, status)
@@ -680,9 +687,18 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
 
     if (!programEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
-        // The device list checks for a repair on each device change.
+        // The failure is said, and what stands in the way: the device it left
+        // is not there to repair, so Start is not offered.
+        const QString said = text(LanguageSection::Progress, 2) + ' ' + text(LanguageSection::AutoRepair, 2);
+        QCOMPARE(status->text(), said);
+        auto* start = dialog->findChild<QToolButton*>("NewHong_2");
+        QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+        // The device list checks on each device change, and the dialog follows.
         PostMsg::GetInstance()->PostRepairCheckUpdate();
-        failureStaysSaid();
+        QCOMPARE(status->text(), said);
+        QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+        QTest::mouseClick(dialog->findChild<QToolButton*>("CloseButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
     }
     QCOMPARE(record(), recordAfter);
     QVERIFY2(listed(id).contains(" boot-loader "), qPrintable(listed(id)));
@@ -981,6 +997,10 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair_data()
     QTest::newRow("another model's record, at the check") << "check";
     QTest::newRow("another model's record, written after the check") << "start";
     QTest::newRow("the receiver's record, its removal not written") << "removal";
+    // Found where the receiver's transfer would write its own, on a disk that
+    // takes writes: no disk is blamed; the mouse answers on its cable, so the
+    // record holds nothing back and goes with the mouse's transfer.
+    QTest::newRow("the pair's mouse record, written after the check") << "pair";
 }
 
 // A record naming another device that waits in its boot loader here is that
@@ -996,7 +1016,7 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
     if (when == "check")
         Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", otherModel);
     std::unique_ptr<FormSetting> page;
-    if (when != "removal") {
+    if (when != "removal" && when != "pair") {
         // The other model's receiver waits in its boot loader here.
         QJsonObject world = QJsonDocument::fromJson(pairOnCable()).object();
         QJsonArray receivers = world["receivers"].toArray();
@@ -1025,6 +1045,18 @@ void tst_FirmwareUpdate::anotherDevicesRecordWaitsForItsRepair()
         return;
     }
     QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    if (when == "pair") {
+        Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "210,4,51,11");
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(waitForRunEnd(*page));
+        QCOMPARE(statuses(m_progress), QList<int>{2});
+        QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+        QCOMPARE(upgradeStarts(), startsBefore + 2);
+        QCOMPARE(record(), QString());
+        QVERIFY2(listed("r11").contains(" v1.6 "), qPrintable(listed("r11")));
+        QVERIFY2(listed("m11").contains(" v1.7 "), qPrintable(listed("m11")));
+        return;
+    }
 
     // The disk stops taking writes once the receiver is done, before its record goes.
     const QString folder = QFileInfo(Registry::filePath()).absolutePath();
@@ -1197,6 +1229,121 @@ void tst_FirmwareUpdate::openRepairFollowsTheDevices()
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), ready, 10000);
 
     QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
+                            30000));
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(record(), QString());
+    QVERIFY2(listed("r23").contains(" v1.4 "), qPrintable(listed("r23")));
+    QVERIFY2(listed("m23").contains(" v1.4 "), qPrintable(listed("m23")));
+    QTRY_VERIFY(repair->isHidden());
+}
+
+void tst_FirmwareUpdate::receiverOfModel23Waits(const QString& recordText, bool plugged)
+{
+    QJsonObject mouse = wiredMouse("m23", 23);
+    mouse["receiverKind"] = 8;
+    mouse["pairedTo"] = "r23";
+    QJsonObject waiting = receiver("r23", 8, 23, "8C2308");
+    waiting["bootLoader"] = true;
+    waiting["plugged"] = plugged;
+    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{waiting})));
+    putImage("m23_receiver.bin", firmwareImageFile(211, 51, 23, "ORX-R8K", 0x0104, 2048));
+    putImage("m23_mouse.bin", firmwareImageFile(210, 51, 23, "ORX-M23", 0x0104, 4096));
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", recordText);
+    QVERIFY(m_fx.createPage());
+}
+
+void tst_FirmwareUpdate::failedRepairFollowsTheDevices_data()
+{
+    QTest::addColumn<QString>("how");  // "unplug": r23 pulled out during its transfer; "fail": the library fails
+    QTest::newRow("the receiver unplugged during its repair") << "unplug";
+    QTest::newRow("the library fails, the receiver stays") << "fail";
+}
+
+// After a failed repair the dialog says so, then follows the devices as before
+// Start and offers Start again once the device is ready; the second Start
+// repairs both devices.
+void tst_FirmwareUpdate::failedRepairFollowsTheDevices()
+{
+    QFETCH(QString, how);
+
+    std::unique_ptr<FormSetting> page(new FormSetting);
+    receiverOfModel23Waits("211,8,51,23", true);
+    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    auto* start = dialog->findChild<QToolButton*>("NewHong_2");
+    const QString ready = text(LanguageSection::AutoRepair, 12);
+    const QString failed = text(LanguageSection::Progress, 2);
+    const QString startCaption = text(LanguageSection::AutoRepair, 4);
+    QCOMPARE(status->text(), ready);
+
+    const double scale = HidSimControl::timeScale();
+    auto restore = qScopeGuard([scale] { HidSimControl::setTimeScale(scale); });
+    bool reached = false;
+    if (how == "fail") {
+        HidSimControl::failNextFirmwareTransfer(20);
+    } else {
+        HidSimControl::setTimeScale(1);
+        connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, dialog,
+                [&](int value) { reached = reached || (value > 0 && value < 40); });
+    }
+    QTest::mouseClick(start, Qt::LeftButton);
+    if (how == "unplug") {
+        QVERIFY(QTest::qWaitFor([&] { return reached; }, 30000));
+        QVERIFY(HidSimControl::unplug("r23"));
+        HidSimControl::setTimeScale(scale);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
+                            30000));
+    QCOMPARE(record(), QString("211,8,51,23"));
+    if (how == "unplug") {
+        // Nothing to start while r23 is away, and the failure stays said
+        // ahead of that; r23 comes back in its boot loader.
+        QCOMPARE(status->text(), failed + ' ' + text(LanguageSection::AutoRepair, 2));
+        QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+        QVERIFY(HidSimControl::plug("r23"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), ready, 10000);
+    } else {
+        QCOMPARE(status->text(), failed);
+    }
+    // Still there: Start again, at once.
+    QVERIFY(start->isVisible());
+    QCOMPARE(start->text(), startCaption);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
+                            30000));
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(record(), QString());
+    QVERIFY2(listed("r23").contains(" v1.4 "), qPrintable(listed("r23")));
+    QVERIFY2(listed("m23").contains(" v1.4 "), qPrintable(listed("m23")));
+}
+
+void tst_FirmwareUpdate::recordHoweverWrittenIsRepaired_data()
+{
+    QTest::addColumn<QString>("recordText");
+    QTest::newRow("as the program writes it") << "211,8,51,23";
+    QTest::newRow("a leading zero in the kind") << "211,08,51,23";
+    QTest::newRow("leading zeros everywhere") << "0211,08,051,023";
+    QTest::newRow("leading zeros but in the kind") << "0211,8,051,023";
+}
+
+// A record is one meaning however its numbers are written: the repair the
+// device list offers for it runs, and takes it back at its end.
+void tst_FirmwareUpdate::recordHoweverWrittenIsRepaired()
+{
+    QFETCH(QString, recordText);
+
+    std::unique_ptr<FormSetting> page(new FormSetting);
+    receiverOfModel23Waits(recordText, true);
+    auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
+    QVERIFY(repair->isVisible());
+    QTest::mouseClick(repair, Qt::LeftButton);
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
                             30000));
     QCOMPARE(status->text(), text(LanguageSection::Progress, 1));

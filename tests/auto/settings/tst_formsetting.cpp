@@ -146,7 +146,7 @@ void tst_FormSetting::constructionCreatesTheRepairDialog()
     FormSetting page;
     QVERIFY(g_UpDateRepairDialog);
     QVERIFY(!g_UpDateRepairDialog->isVisible());
-    QCOMPARE(page.size(), QSize(880, 630));
+    QCOMPARE(page.size(), QSize(880, 600));
 }
 
 void tst_FormSetting::hasNewerFirmware_data()

@@ -11,6 +11,10 @@
 #include <HidSimControl.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QtTest>
@@ -36,6 +40,8 @@ private slots:
     void writesReachTheReceiver();
     void emptyFormLeavesTheReceiverAlone();
     void longRangeShowsTheOpenedReceiver();
+    void lightSectionFitsTheDevicePage_data();
+    void lightSectionFitsTheDevicePage();
 
 private:
     DeviceLinkFixture m_link;
@@ -155,7 +161,7 @@ void tst_ReceiverSettings::sectionsFollowModelAndConnection()
         return text + QString::number(page.findChild<QWidget*>("scrollAreaWidgetContents")->height());
     };
     const QString l = longRange ? "11" : "00";
-    const QString expected = l + (light ? "11111780" : "00000630");
+    const QString expected = l + (light ? "11111600" : "00000600");
     // The page takes the image after the page recorder, which the fixture waits for.
     auto check = [&](const QString& when) {
         const bool reached = QTest::qWaitFor([&] { return state() == expected; }, 2000);
@@ -264,4 +270,61 @@ void tst_ReceiverSettings::longRangeShowsTheOpenedReceiver()
 }
 
 QTEST_MAIN(tst_ReceiverSettings)
+void tst_ReceiverSettings::lightSectionFitsTheDevicePage_data()
+{
+    QTest::addColumn<int>("language");
+    const char* const names[] = {"English", "German", "French", "Spanish", "Italian",
+                                 "Dutch", "Polish", "Romanian", "Traditional Chinese", "Ukrainian"};
+    for (int language = 0; language < 10; ++language)
+        QTest::newRow(names[language]) << language;
+}
+
+// The 4K receiver's page, its light section shown, in the 884 x 600 that the
+// device page gives its pages: nothing to scroll, every section and the footer
+// inside with room to spare, and the version line on no heading.
+void tst_ReceiverSettings::lightSectionFitsTheDevicePage()
+{
+    QFETCH(int, language);
+
+    QStackedWidget host;
+    host.resize(884, 600);
+    auto* page = new FormSetting;
+    host.addWidget(page);
+    QVERIFY(m_link.openDevice("r11"));
+    page->SlotAllLanguage(language);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTRY_VERIFY(shown(*page, "label_14"));
+
+    auto* area = page->findChild<QScrollArea*>("scrollArea");
+    QVERIFY(area->mapTo(&host, QPoint(0, area->height())).y() <= host.height());
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    const int room = 8;
+    QWidget* contents = page->findChild<QWidget*>("scrollAreaWidgetContents");
+    for (QWidget* w : contents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isHidden())
+            continue;
+        const int bottom = w->mapTo(&host, QPoint(0, w->height())).y();
+        QVERIFY2(bottom <= host.height() - room, qPrintable(w->objectName() + ": " + QString::number(bottom)));
+    }
+
+    // The version line's text against every other shown title and caption.
+    auto textRect = [&](QLabel* l) {
+        const QRect r = l->fontMetrics().boundingRect(l->contentsRect(), int(l->alignment()) | Qt::TextWordWrap,
+                                                      l->text());
+        return QRect(l->mapTo(&host, r.topLeft()), r.size());
+    };
+    auto* version = page->findChild<QLabel*>("label");
+    const QRect versionText = textRect(version);
+    for (QLabel* l : contents->findChildren<QLabel*>()) {
+        if (l == version || l->isHidden() || l->text().isEmpty())
+            continue;
+        QVERIFY2(!textRect(l).intersects(versionText), qPrintable(l->objectName() + ": " + l->text()));
+    }
+    // Wheeling over the page moves nothing.
+    const QPoint before = version->mapTo(&host, QPoint(0, 0));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCOMPARE(version->mapTo(&host, QPoint(0, 0)), before);
+}
+
 #include "tst_receiversettings.moc"

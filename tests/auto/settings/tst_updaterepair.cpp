@@ -136,10 +136,15 @@ void tst_UpDateRepair::repairCheck_data()
                                     << false << false << 10 << true;
     QTest::newRow("two receivers") << "210,1,51,8" << QStringList{"recv:8:1A01", "recv:9:2A01"} << QStringList{}
                                    << 0 << false << false << 11 << true;
+    // One wired mouse and one receiver: what stands in the way is the device of
+    // another model, not a second one of a kind.
     QTest::newRow("mouse repair beside a wired mouse of another model")
-        << "210,1,51,8" << QStringList{"wired:7", "recv:8:1A01"} << QStringList{} << 0 << false << false << 10 << true;
+        << "210,1,51,8" << QStringList{"wired:7", "recv:8:1A01"} << QStringList{} << 0 << false << false << 13 << true;
+    QTest::newRow("mouse repair: one waiting, a wired mouse of another model beside")
+        << "210,1,51,8" << QStringList{"recv:8:1A01", "wired:11"} << QStringList{"mouse"} << 1 << false << false << 13
+        << true;
     QTest::newRow("receiver repair beside a receiver of another model")
-        << "211,1,51,8" << QStringList{"wired:8", "recv:9:2A01"} << QStringList{} << 0 << false << false << 11 << true;
+        << "211,1,51,8" << QStringList{"wired:8", "recv:9:2A01"} << QStringList{} << 0 << false << false << 13 << true;
     QTest::newRow("receiver repair needs the mouse on its cable first")
         << "211,1,51,8" << QStringList{} << QStringList{"receiver"} << 0 << true << false << 6 << true;
     QTest::newRow("mouse repair needs its receiver first")
