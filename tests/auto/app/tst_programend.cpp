@@ -1,6 +1,8 @@
 #include "../home/tst_dialogchangefixture.h"
 
 #include "app/DialogMain.h"
+#include "core/HeldChanges.h"
+#include "core/Timing.h"
 #include "device/CurrentDevice.h"
 #include "ui/home/Dialog.h"
 #include "ui/settings/FormSetting.h"
@@ -176,6 +178,9 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     QTest::newRow("pairing from the device page (Space), ended by the end") << "space";
     QTest::newRow("pairing from the settings page, ended by the end") << "settings";
     QTest::newRow("pairing dialog closed while the end waits") << "space, closed";
+    QTest::newRow("the device page's back arrow, a signal in its wait") << "back arrow";
+    QTest::newRow("the device page's back arrow, a signal while it sends a held change") << "back arrow, held";
+    QTest::newRow("the device page's back arrow clicked while the end waits") << "back arrow, during";
 }
 
 // What the end stopped (device changes, the report link) is not started again
@@ -197,6 +202,33 @@ void tst_ProgramEnd::nothingStartsAgain()
                 m_window->listPage()->findChild<QToolButton*>("btn0")->click();
             });
             m_window->endInOrder();
+            return;
+        }
+        if (road.startsWith("back arrow")) {
+            auto* back = m_window->homePage()->findChild<QToolButton*>("UpArrow");
+            auto signal = [&] { QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); }); };
+            if (road == "back arrow, during") {
+                QTimer::singleShot(0, back, &QToolButton::click);
+                m_window->endInOrder();
+                return;
+            }
+            // A saved macro still held back goes first; its send waits for the mouse.
+            HeldChanges::Hold held([&] {
+                if (road == "back arrow, held") {
+                    signal();
+                    Timing::pumpEvents(50);
+                }
+            });
+            // The back arrow checks the first page's button just before its
+            // own wait: the signal comes then. Another page is shown first.
+            m_window->homePage()->findChild<QToolButton*>("SensorButton")->click();
+            auto* first = m_window->homePage()->findChild<QToolButton*>("ButtonMain");
+            const auto checked = connect(first, &QToolButton::toggled, m_window.get(), [&] {
+                if (road == "back arrow")
+                    signal();
+            });
+            back->click();
+            disconnect(checked);
             return;
         }
         // The signal comes while the pairing dialog runs.
@@ -225,6 +257,10 @@ void tst_ProgramEnd::nothingStartsAgain()
     QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
     QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
              qPrintable(calls.join('\n')));
+    // Nothing the back arrow still had to do touches the link once the end has
+    // stopped the device changes: the end's own close of the link is all.
+    if (road.startsWith("back arrow"))
+        QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
 }
 
