@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QTextCodec>
 
-#include <cstring>
-
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -311,9 +309,20 @@ void chopTrailingBlanks(QString& str, int limit)
         str.truncate(n--);
 }
 
-int hexValue(char ch)
+// The value of a digit of base 8 or 16, -1 for a character that is none.
+int digitValue(char ch, int base)
 {
-    return int(std::strchr(kHexDigits, ch) - kHexDigits);
+    if (ch >= '0' && ch <= '7')
+        return ch - '0';
+    if (base == 8)
+        return -1;
+    if (ch == '8' || ch == '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
 }
 
 // The value between `from` and `to`: one text, or a list when it holds a
@@ -326,10 +335,12 @@ bool unescapedValue(const QByteArray& str, int from, int to, QString& text, QStr
     bool inQuotes = false;
     bool currentIsQuoted = false;
     int i = from;
-    enum class State { SkipSpaces, Normal, Hex, Octal, End };
+    // Number: the digits of a hexadecimal or octal escape.
+    enum class State { SkipSpaces, Normal, Number, End };
     State state = State::SkipSpaces;
     int chopLimit = 0;
-    int escapeValue = 0;
+    uint escapeValue = 0;
+    int escapeBase = 8;
 
     while (state != State::End) {
         switch (state) {
@@ -372,14 +383,15 @@ bool unescapedValue(const QByteArray& str, int from, int to, QString& text, QStr
                         state = State::End;
                         break;
                     }
-                    const char next = str.at(i);
-                    if ((next >= '0' && next <= '9') || (next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F')) {
-                        state = State::Hex;
+                    if (digitValue(str.at(i), 16) >= 0) {
+                        escapeBase = 16;
+                        state = State::Number;
                         break;
                     }
                 } else if (ch >= '0' && ch <= '7') {
-                    escapeValue = ch - '0';
-                    state = State::Octal;
+                    escapeValue = uint(ch - '0');
+                    escapeBase = 8;
+                    state = State::Number;
                     break;
                 } else if (ch == '\n' || ch == '\r') {
                     // A line break escaped continues the value on the next line.
@@ -421,40 +433,16 @@ bool unescapedValue(const QByteArray& str, int from, int to, QString& text, QStr
             }
             break;
         }
-        case State::Hex: {
-            if (i >= to) {
-                text += QChar(escapeValue);
-                state = State::End;
+        case State::Number: {
+            const int digit = i < to ? digitValue(str.at(i), escapeBase) : -1;
+            if (digit >= 0) {
+                escapeValue = escapeValue * uint(escapeBase) + uint(digit);
+                ++i;
                 break;
             }
-            char ch = str.at(i);
-            if (ch >= 'a')
-                ch -= 'a' - 'A';
-            if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) {
-                escapeValue = (escapeValue << 4) + hexValue(ch);
-                ++i;
-            } else {
-                text += QChar(escapeValue);
-                state = State::Normal;
-                chopLimit = text.size();
-            }
-            break;
-        }
-        case State::Octal: {
-            if (i >= to) {
-                text += QChar(escapeValue);
-                state = State::End;
-                break;
-            }
-            const char ch = str.at(i);
-            if (ch >= '0' && ch <= '7') {
-                escapeValue = (escapeValue << 3) + (ch - '0');
-                ++i;
-            } else {
-                text += QChar(escapeValue);
-                state = State::Normal;
-                chopLimit = text.size();
-            }
+            text += QChar(escapeValue);
+            state = i < to ? State::Normal : State::End;
+            chopLimit = text.size();
             break;
         }
         case State::End:

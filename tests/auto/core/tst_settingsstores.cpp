@@ -473,7 +473,8 @@ void tst_SettingsStores::readsAsQtReadsIt_data()
         << QByteArray("[A]\r\nb=1\r\nc=2\rd=3\n\re=\"x\r\ny\"\nf=a\\\r\nb\ng=a\\\n\rb\n");
     QTest::newRow("quotes, escapes and lists")
         << QByteArray("[Q]\na=\"  x  \"\nb=\"a,b\", c ,\"\"\nc=\\x41\\x4a2 \\101\\7!\\q\\\nd=\\x\nd2=x\\\n"
-                      "e=a\\tb\\\"c\\?\\'\nf= , \nf2=,\ng=@@at\nh=a \"b\" c\ni=\"unended\nj=x\\xZ\nk=a;b\n");
+                      "e=a\\tb\\\"c\\?\\'\nf= , \nf2=,\ng=@@at\nh=a \"b\" c\ni=\"unended\nj=x\\xZ\nk=a;b\n"
+                      "n=\\x123456789abcDEF0 \\1234567\n");
     QTest::newRow("tagged values")
         << QByteArray("[T]\nr=@Rect(1 2 3 4)\nr2=@Rect(1 2)\ns=@Size(5 6)\np=@Point(7 8)\nn=@Invalid()\n"
                       "b=@ByteArray(\\0\\x1z)\nst=@String(a\\0b)\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1-)\n"
