@@ -8,7 +8,6 @@
 #include "ui/settings/FormSetting.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,31 +45,6 @@ private:
 
 namespace {
 
-// The top window reads the language files and pictures below the application folder.
-void provideAppFiles(const QString& appDir)
-{
-    QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Picture", appDir + "/Picture");
-    const QString from = QStringLiteral(DESKLINK_APP_DIR) + "/Language";
-    QDir().mkpath(appDir + "/Language");
-    QDirIterator it(from, QDir::Files);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile::remove(appDir + "/Language/" + it.fileName());
-        QFile::copy(file, appDir + "/Language/" + it.fileName());
-    }
-}
-
-// The calls that change the device link, in order.
-QStringList linkCalls()
-{
-    QStringList calls;
-    for (const hidsim::CallRecord& r : HidSimControl::callLog()) {
-        if (r.function.contains(QRegularExpression("^(UsbServer|StartUsbChanged|StopUsbChanged)")))
-            calls << r.function + "(" + r.arguments + ")";
-    }
-    return calls;
-}
-
 // Runs `act` on the event loop inside the next modal dialog's run.
 void inNextModalRun(const std::function<void()>& act)
 {
@@ -91,7 +65,7 @@ void tst_ProgramEnd::init()
 {
     g_ProgramEnding = false;
     QVERIFY(m_fx.setUp(scenario({wiredMouse("m7", 7)})));
-    provideAppFiles(m_fx.link.appDir());
+    m_fx.link.provideTopWindowFiles();
     // The top window loads the language files itself.
     LanguageTables::clear();
     m_window.reset(new DialogMain);
@@ -164,7 +138,7 @@ void tst_ProgramEnd::endRunsOnce()
     });
     QCOMPARE(code, 0);
     QVERIFY(!m_window->isVisible());
-    const QStringList calls = linkCalls();
+    const QStringList calls = DeviceLinkFixture::linkCalls();
     QCOMPARE(calls.count("UsbServer_SetPCDriverStatus(0)"), 1);
     QCOMPARE(calls.count("StopUsbChanged()"), 1);
     QCOMPARE(calls.count("UsbServer_Exit()"), 1);
@@ -252,7 +226,7 @@ void tst_ProgramEnd::nothingStartsAgain()
     });
     QCOMPARE(code, 0);
     QCOMPARE(pages->currentIndex(), pageBefore);
-    const QStringList calls = linkCalls();
+    const QStringList calls = DeviceLinkFixture::linkCalls();
     const int stopped = calls.indexOf("StopUsbChanged()");
     QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
     QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
