@@ -43,6 +43,6 @@ private:
     QTextCodec* codec() const;
 
     QString m_path;
-    QSettings::Format m_format;
+    QSettings::Format m_format;  // both formats are the same INI text here
     const char* m_codec;
 };
