@@ -4,18 +4,21 @@
 #include <QString>
 #include <QVariantMap>
 
+class QTextCodec;
+
 // A file of QSettings' own format (INI), read and written whole. A write that
 // cannot all reach the disk keeps the old file as it was and says so.
 //
 // The person's file is read and written only through the program's one reader
 // and writer (AtomicFile), which decides what a link, a FIFO or a device node
-// at the path means and never blocks on what stands there. QSettings only
-// turns those bytes into values and back, in a private folder of this
-// process's own, so that the text written is the one QSettings has always
-// written. It is never given the path: it opens it with a blocking open, makes
-// its copy and lock file beside it (beside a link, not its target), and its
-// final flush may fail inside its save file's commit, which then renames a cut
-// file over the old one and leaves status() at NoError.
+// at the path means and never blocks on what stands there. The bytes become
+// values and back in memory (IniText), in the text QSettings has always
+// written, so a read needs no room to write and a write needs room only where
+// the file goes. QSettings is never given the path: it opens it with a
+// blocking open, makes its copy and lock file beside it (beside a link, not
+// its target), and its final flush may fail inside its save file's commit,
+// which then renames a cut file over the old one and leaves status() at
+// NoError.
 class SettingsFile
 {
 public:
@@ -36,10 +39,10 @@ public:
     QString path() const { return m_path; }
 
 private:
-    // The values of a file's bytes; false when they could not be looked at.
-    bool parse(const QByteArray& bytes, QVariantMap* values, QString* error) const;
+    // The codec named at construction, or null.
+    QTextCodec* codec() const;
 
     QString m_path;
-    QSettings::Format m_format;
+    QSettings::Format m_format;  // both formats are the same INI text here
     const char* m_codec;
 };

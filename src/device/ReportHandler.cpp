@@ -498,6 +498,9 @@ void ForgetRequestedReads()
     s_askedReads.clear();
     s_sentBeforeAnswers = false;
     s_reportedProfile = -1;
+    // What a mouse took belongs to that mouse and link: the device behind a
+    // link started again is known only once it has been read.
+    s_confirmedImageKnown = false;
 }
 
 void NoteImageSentLocked()

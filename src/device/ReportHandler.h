@@ -26,8 +26,8 @@ void RereadChangedStatus();
 // the mouse afterwards is then told apart (and asked for again) rather than
 // undoing that change. Answers to the targeted reads are treated alike.
 void RequestFullRead();
-// Forgets the reads asked for so far; call when the link is (re)started, which
-// drops their answers.
+// Forgets the reads asked for so far and what the mouse was known to hold;
+// call when the link is (re)started, which drops their answers.
 void ForgetRequestedReads();
 // Every send of the working image tells of it here, with g_FlashDataMutex held.
 // A send made while a change made at the mouse is still being read carried the

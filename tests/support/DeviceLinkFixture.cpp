@@ -21,8 +21,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +63,19 @@ QByteArray DeviceLinkFixture::fixtureScenario()
 QString DeviceLinkFixture::fixtureCatalogue()
 {
     return QString::fromUtf8(readFixture("Config.ini"));
+}
+
+void DeviceLinkFixture::provideTopWindowFiles() const
+{
+    const QString shipped = QStringLiteral(DESKLINK_APP_DIR);
+    QFile::link(shipped + "/Picture", appDir() + "/Picture");
+    QDir().mkpath(appDir() + "/Language");
+    QDirIterator it(shipped + "/Language", QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile::remove(appDir() + "/Language/" + it.fileName());
+        QFile::copy(file, appDir() + "/Language/" + it.fileName());
+    }
 }
 
 QString DeviceLinkFixture::appDir() const
@@ -284,6 +299,17 @@ QStringList DeviceLinkFixture::calls(const QString& function)
             names.append(r.function);
     }
     return names;
+}
+
+QStringList DeviceLinkFixture::linkCalls()
+{
+    static const QRegularExpression link(QStringLiteral("^(UsbServer|StartUsbChanged|StopUsbChanged)"));
+    QStringList calls;
+    for (const hidsim::CallRecord& r : HidSimControl::callLog()) {
+        if (r.function.contains(link))
+            calls << r.function + QLatin1Char('(') + r.arguments + QLatin1Char(')');
+    }
+    return calls;
 }
 
 int DeviceLinkFixture::callCount(const QString& function)

@@ -46,6 +46,9 @@ public:
     // Replaces Config.ini and reopens the store.
     void writeCatalogue(const QString& text);
     QString appDir() const;
+    // The language files and pictures the top window reads, in the
+    // application folder (for tests that build the whole window).
+    void provideTopWindowFiles() const;
 
     DeviceLinkPageRecorder* pages() const { return m_pages.get(); }
     // True once the reads that follow the last full read reaching the pages are
@@ -83,6 +86,10 @@ public:
     // The simulated library's call log: function names (optionally only those
     // equal to `function`), oldest first.
     static QStringList calls(const QString& function = QString());
+    // The calls that talk to the device or change the link (not the device
+    // list's online queries, which it may make at any time), each as
+    // "function(arguments)", oldest first.
+    static QStringList linkCalls();
     static int callCount(const QString& function);
     // The argument texts of each call of `function`, oldest first.
     static QStringList callArguments(const QString& function);

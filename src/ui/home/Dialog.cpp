@@ -265,10 +265,18 @@ void Dialog::on_UpArrow_clicked()
 {
     // A change still held back (a saved macro) goes while the link is open.
     HeldChanges::finishAll();
+    // The program's end closes the link and the window itself. It may have
+    // begun already (this was clicked during one of its waits), or begin and
+    // run to its end within a wait here (a termination signal): nothing here
+    // is left to do then.
+    if (g_ProgramEnding)
+        return;
     UsbServer_SetPCDriverStatus(false);
     saveWorkingImage();
     m_buttonMain->setChecked(true);
     Timing::pumpEvents(100);
+    if (g_ProgramEnding)
+        return;
     UsbServer_Exit();
     PostMsg::GetInstance()->PostChangeMainDialog(0);
     PostMsg::GetInstance()->PostSetMacroPage();

@@ -1,3 +1,4 @@
+#include "DeviceLinkFixture.h"
 #include "ModalDialogDriver.h"
 
 #include "app/DialogMain.h"
@@ -50,11 +51,9 @@ QStringList libraryCalls(const QString& prefix = QString())
     return calls;
 }
 
-// The calls that talk to the device or change the link (not the list's
-// online queries, which the device list may make at any time).
 QStringList linkCalls()
 {
-    return libraryCalls().filter(QRegularExpression("^(UsbServer|StartUsbChanged|StopUsbChanged)"));
+    return DeviceLinkFixture::linkCalls();
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button, Qt::MouseButtons buttons)

@@ -1,12 +1,13 @@
 #include "../home/tst_dialogchangefixture.h"
 
 #include "app/DialogMain.h"
+#include "core/HeldChanges.h"
+#include "core/Timing.h"
 #include "device/CurrentDevice.h"
 #include "ui/home/Dialog.h"
 #include "ui/settings/FormSetting.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -44,31 +45,6 @@ private:
 
 namespace {
 
-// The top window reads the language files and pictures below the application folder.
-void provideAppFiles(const QString& appDir)
-{
-    QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Picture", appDir + "/Picture");
-    const QString from = QStringLiteral(DESKLINK_APP_DIR) + "/Language";
-    QDir().mkpath(appDir + "/Language");
-    QDirIterator it(from, QDir::Files);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile::remove(appDir + "/Language/" + it.fileName());
-        QFile::copy(file, appDir + "/Language/" + it.fileName());
-    }
-}
-
-// The calls that change the device link, in order.
-QStringList linkCalls()
-{
-    QStringList calls;
-    for (const hidsim::CallRecord& r : HidSimControl::callLog()) {
-        if (r.function.contains(QRegularExpression("^(UsbServer|StartUsbChanged|StopUsbChanged)")))
-            calls << r.function + "(" + r.arguments + ")";
-    }
-    return calls;
-}
-
 // Runs `act` on the event loop inside the next modal dialog's run.
 void inNextModalRun(const std::function<void()>& act)
 {
@@ -89,7 +65,7 @@ void tst_ProgramEnd::init()
 {
     g_ProgramEnding = false;
     QVERIFY(m_fx.setUp(scenario({wiredMouse("m7", 7)})));
-    provideAppFiles(m_fx.link.appDir());
+    m_fx.link.provideTopWindowFiles();
     // The top window loads the language files itself.
     LanguageTables::clear();
     m_window.reset(new DialogMain);
@@ -162,7 +138,7 @@ void tst_ProgramEnd::endRunsOnce()
     });
     QCOMPARE(code, 0);
     QVERIFY(!m_window->isVisible());
-    const QStringList calls = linkCalls();
+    const QStringList calls = DeviceLinkFixture::linkCalls();
     QCOMPARE(calls.count("UsbServer_SetPCDriverStatus(0)"), 1);
     QCOMPARE(calls.count("StopUsbChanged()"), 1);
     QCOMPARE(calls.count("UsbServer_Exit()"), 1);
@@ -176,6 +152,9 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     QTest::newRow("pairing from the device page (Space), ended by the end") << "space";
     QTest::newRow("pairing from the settings page, ended by the end") << "settings";
     QTest::newRow("pairing dialog closed while the end waits") << "space, closed";
+    QTest::newRow("the device page's back arrow, a signal in its wait") << "back arrow";
+    QTest::newRow("the device page's back arrow, a signal while it sends a held change") << "back arrow, held";
+    QTest::newRow("the device page's back arrow clicked while the end waits") << "back arrow, during";
 }
 
 // What the end stopped (device changes, the report link) is not started again
@@ -199,6 +178,33 @@ void tst_ProgramEnd::nothingStartsAgain()
             m_window->endInOrder();
             return;
         }
+        if (road.startsWith("back arrow")) {
+            auto* back = m_window->homePage()->findChild<QToolButton*>("UpArrow");
+            auto signal = [&] { QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); }); };
+            if (road == "back arrow, during") {
+                QTimer::singleShot(0, back, &QToolButton::click);
+                m_window->endInOrder();
+                return;
+            }
+            // A saved macro still held back goes first; its send waits for the mouse.
+            HeldChanges::Hold held([&] {
+                if (road == "back arrow, held") {
+                    signal();
+                    Timing::pumpEvents(50);
+                }
+            });
+            // The back arrow checks the first page's button just before its
+            // own wait: the signal comes then. Another page is shown first.
+            m_window->homePage()->findChild<QToolButton*>("SensorButton")->click();
+            auto* first = m_window->homePage()->findChild<QToolButton*>("ButtonMain");
+            const auto checked = connect(first, &QToolButton::toggled, m_window.get(), [&] {
+                if (road == "back arrow")
+                    signal();
+            });
+            back->click();
+            disconnect(checked);
+            return;
+        }
         // The signal comes while the pairing dialog runs.
         inNextModalRun([&] {
             if (road == "space, closed") {
@@ -220,11 +226,15 @@ void tst_ProgramEnd::nothingStartsAgain()
     });
     QCOMPARE(code, 0);
     QCOMPARE(pages->currentIndex(), pageBefore);
-    const QStringList calls = linkCalls();
+    const QStringList calls = DeviceLinkFixture::linkCalls();
     const int stopped = calls.indexOf("StopUsbChanged()");
     QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
     QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
              qPrintable(calls.join('\n')));
+    // Nothing the back arrow still had to do touches the link once the end has
+    // stopped the device changes: the end's own close of the link is all.
+    if (road.startsWith("back arrow"))
+        QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
 }
 

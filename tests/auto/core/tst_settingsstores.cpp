@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 #include "core/AppPaths.h"
 #include "core/ConfigSettings.h"
+#include "core/IniText.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsStore.h"
 
@@ -12,9 +13,12 @@
 #include <QtTest>
 
 #include <QColor>
+#include <QDate>
+#include <QRect>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 
 #include <atomic>
@@ -70,6 +74,8 @@ private slots:
 
     void textAsQtWritesIt_data();
     void textAsQtWritesIt();
+    void readsAsQtReadsIt_data();
+    void readsAsQtReadsIt();
     void writeThroughALinkMakesNothingBesideIt_data();
     void writeThroughALinkMakesNothingBesideIt();
     void aFifoSwappedInHoldsNoRead();
@@ -369,10 +375,62 @@ void tst_SettingsStores::textAsQtWritesIt_data()
     QTest::newRow("lists and numbers")
         << QVariantMap{{"G/list", QStringList{"a", "b, c", ""}}, {"G/one", QStringList{"x"}}, {"G/int", 42},
                        {"G/bool", true}, {"G/bytes", QByteArray("\x00\x01z", 3)}};
+    QTest::newRow("escapes and characters outside ASCII")
+        << QVariantMap{{"E/nul then digits", QString::fromUtf16(u"a\0" "0f9z", 6)},
+                       {"E/controls", QString::fromUtf16(u"\a\b\f\v\x01\x1f\x7f!", 8)},
+                       {"E/latin", "\u00ff\u0080 caf\u00e9"}, {"E/emoji", QString::fromUtf8("\xf0\x9f\x90\xad x")},
+                       {"E/hex after escape", "\x01" "abcG"}, {"E/only blanks", "  "}, {"E/tab end", "x\t"},
+                       {"E/backslash end", "x\\"}, {"E/semicolon", "a;b"}};
+    QTest::newRow("group and key names")
+        << QVariantMap{{"General/g", "1"}, {"general/h", "2"}, {"%General/i", "3"}, {"a%b/c d", "4"},
+                       {"\u9f20/\u6807%U0041", "5"}, {"x/y/z", "6"}, {"_.-/ok", "7"}, {"[b]/k", "8"}};
+    QTest::newRow("tagged values")
+        << QVariantMap{{"T/rect", QRect(1, -2, 30, 40)}, {"T/size", QSize(5, 6)}, {"T/point", QPoint(-7, 8)},
+                       {"T/invalid", QVariant()}, {"T/double", 2.5}, {"T/float", 1.5f},
+                       {"T/date", QDate(2024, 2, 29)}, {"T/colour", QVariant::fromValue(QColor(1, 2, 3))},
+                       {"T/at at", "@@x"}, {"T/string with nul", QString::fromUtf16(u"a\0b", 3)},
+                       {"T/long", Q_INT64_C(-9000000000)}, {"T/unsigned", 4000000000u}};
+    QTest::newRow("lists of values")
+        << QVariantMap{{"L/empty", QStringList{}}, {"L/one value", QVariantList{7}},
+                       {"L/values", QVariantList{1, "two", QByteArray("3")}}, {"L/tagged", QStringList{"@a", "b"}},
+                       {"L/quoted", QStringList{" x", "y ", "a\"b", "c,d"}}, {"L/no values", QVariantList{}}};
 }
 
+namespace {
+// What QSettings itself reads of a file, key by key. It keeps what it read or
+// wrote of a file by its name, for the life of the process: it is given a
+// copy under a name of its own.
+QVariantMap qtRead(const QString& file, QSettings::Format format, const char* codec)
+{
+    static int s_copies = 0;
+    const QString copy = QStringLiteral("%1.qt-%2").arg(file).arg(++s_copies);
+    if (!QFile::copy(file, copy))
+        return {{"copy failed", file}};
+    QSettings qt(copy, format);
+    if (codec)
+        qt.setIniCodec(codec);
+    QVariantMap values;
+    for (const QString& key : qt.allKeys())
+        values.insert(key, qt.value(key));
+    return values;
+}
+
+void compareValues(const QVariantMap& ours, const QVariantMap& qt)
+{
+    QCOMPARE(ours.keys(), qt.keys());
+    for (auto it = qt.cbegin(); it != qt.cend(); ++it) {
+        const QVariant mine = ours.value(it.key());
+        QVERIFY2(mine.userType() == it.value().userType() && mine == it.value(),
+                 qPrintable(QStringLiteral("%1: %2 (%3), QSettings %4 (%5)")
+                                .arg(it.key(), mine.toString(), QLatin1String(mine.typeName()),
+                                     it.value().toString(), QLatin1String(it.value().typeName()))));
+    }
+}
+}  // namespace
+
 // Existing files read the same and new ones are written as they always were:
-// the bytes are those QSettings writes of the same values to a file of its own.
+// the bytes are those QSettings writes of the same values to a file of its own,
+// and they read back as QSettings reads them.
 void tst_SettingsStores::textAsQtWritesIt()
 {
     QFETCH(QVariantMap, values);
@@ -387,17 +445,69 @@ void tst_SettingsStores::textAsQtWritesIt()
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 qt.setValue(it.key(), it.value());
         }
+        const QByteArray qtText = readFile(direct);
+        QCOMPARE(IniText::text(values, QTextCodec::codecForName(codec)), qtText);
+        // Written, unless a value would not read back as it was given (a
+        // group "general" reads back as "General", say).
+        const bool readsBack = qtRead(direct, format, codec) == values;
         const QString path = dir.filePath(QStringLiteral("ours-%1.ini").arg(int(format)));
         const SettingsFile file(path, format, codec);
         QString error;
-        QVERIFY2(file.write(values, &error), qPrintable(error));
-        QCOMPARE(readFile(path), readFile(direct));
+        QVERIFY2(file.write(values, &error) == readsBack, qPrintable(error));
+        QCOMPARE(readFile(path), readsBack ? qtText : QByteArray());
 
         QVariantMap back;
         QVERIFY(SettingsFile(direct, format, codec).read(&back));
-        QCOMPARE(back.keys(), values.keys());
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            QCOMPARE(back.value(it.key()).toString(), it.value().toString());
+        compareValues(back, qtRead(direct, format, codec));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void tst_SettingsStores::readsAsQtReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("comments, blanks and lines that are no setting")
+        << QByteArray("; note\n\n  [A]  \n\tb = 1 ; said\nno equals sign\n;c=2\n  d\t=\t 3 \t\n[B\ne=4\n[]\nf=5\n");
+    QTest::newRow("line ends of every kind")
+        << QByteArray("[A]\r\nb=1\r\nc=2\rd=3\n\re=\"x\r\ny\"\nf=a\\\r\nb\ng=a\\\n\rb\n");
+    QTest::newRow("quotes, escapes and lists")
+        << QByteArray("[Q]\na=\"  x  \"\nb=\"a,b\", c ,\"\"\nc=\\x41\\x4a2 \\101\\7!\\q\\\nd=\\x\nd2=x\\\n"
+                      "e=a\\tb\\\"c\\?\\'\nf= , \nf2=,\ng=@@at\nh=a \"b\" c\ni=\"unended\nj=x\\xZ\nk=a;b\n"
+                      "n=\\x123456789abcDEF0 \\1234567\n");
+    QTest::newRow("tagged values")
+        << QByteArray("[T]\nr=@Rect(1 2 3 4)\nr2=@Rect(1 2)\ns=@Size(5 6)\np=@Point(7 8)\nn=@Invalid()\n"
+                      "b=@ByteArray(\\0\\x1z)\nst=@String(a\\0b)\nv=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1-)\n"
+                      "l=@Invalid(), x\nm=@@a, @b\nu=@Unknown(1)\nw=@Rect\n");
+    QTest::newRow("groups and key names")
+        << QByteArray("top=1\n[General]\ng=2\n[%General]\nh=3\n[general]\ni=4\n[a%20b]\nc%3Dd=5\n"
+                      "[%U9F20\\x]\n%U6807=6\n[A]\nk=7\n[B]\nk=8\n[A]\nk=9\nl=10\n[A]\nl=11\n"
+                      "[/lead]\nm=12\n[n]\no\\\\p=13\n/q=14\n%zz=15\n%=16\n%U12=17\n=18\n");
+    QTest::newRow("a key both outside and in its group") << QByteArray("[General]\na\\b=1\n[a]\nb=2\n");
+    QTest::newRow("text outside ASCII")
+        << QByteArray("[X]\nutf8=\xe9\xbc\xa0 caf\xc3\xa9\nlatin=caf\xe9\nkey\xc3\xa9=1\nlist=\xe9\xbc\xa0, \xc3\xa9\n");
+    QTest::newRow("byte order mark, then a group") << QByteArray("\xEF\xBB\xBF[U]\na=\xe9\xbc\xa0\n");
+    QTest::newRow("byte order mark, then a key") << QByteArray("\xEF\xBB\xBF" "a=\xe9\xbc\xa0\nb=2\n");
+}
+
+// Files made or changed by hand, or by other programs, read as QSettings reads them.
+void tst_SettingsStores::readsAsQtReadsIt()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir(m_home.path() + "/qt-XXXXXX");
+    const QString path = dir.filePath("file.ini");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+    }
+    for (const QSettings::Format format : {QSettings::IniFormat, QSettings::NativeFormat}) {
+        const char* codec = format == QSettings::IniFormat ? "UTF-8" : nullptr;
+        QVariantMap ours;
+        QVERIFY(SettingsFile(path, format, codec).read(&ours));
+        compareValues(ours, qtRead(path, format, codec));
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -412,7 +522,8 @@ void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt_data()
 // taking no file (full, or read-only as here) while the target's folder has
 // room. Only the target is replaced, through the one writer; nothing else is
 // made beside the link or beside the target (no copy with the umask's mode,
-// no lock file).
+// no lock file), nor in the temporary folders, which may be full: the file is
+// read and its text made in memory.
 void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt()
 {
     QFETCH(bool, linkFolderTakesNoFile);
@@ -432,6 +543,10 @@ void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt()
     QVERIFY(watch >= 0);
     QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(ini).path()).constData(), IN_CREATE) >= 0);
     QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(target).path()).constData(), IN_CREATE) >= 0);
+    for (const QByteArray& temporary : {QFile::encodeName(QDir::tempPath()), qgetenv("XDG_RUNTIME_DIR")}) {
+        if (!temporary.isEmpty())
+            QVERIFY(::inotify_add_watch(watch, temporary.constData(), IN_CREATE) >= 0);
+    }
     bool written = false;
     if (linkFolderTakesNoFile) {
         UnwritableFolder full(QFileInfo(ini).path());

@@ -5,6 +5,7 @@
 #include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "core/WriteQueue.h"
+#include "device/AnnotatedMutexLocker.h"
 #include "device/DeviceCache.h"
 #include "device/DeviceWriters.h"
 #include "device/ReportHandler.h"
@@ -101,6 +102,19 @@ private:
                 list << c;
         }
         return list;
+    }
+
+    // What the mouse is known to hold of the working image; false when nothing is.
+    static bool confirmed(FlashDataMap* image)
+    {
+        AnnotatedMutexLocker lock(g_FlashDataMutex);
+        return ConfirmedImageLocked(image);
+    }
+    static QByteArray parsed(const QByteArray& flash)
+    {
+        FlashDataMap image{};
+        ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image);
+        return imageBytes(image);
     }
 
 private slots:
@@ -830,6 +844,54 @@ private slots:
             QCOMPARE(pages()->last("LongRangeMode").args, QVariantList{longRangeOn});
         QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_Get4KDongleRGBValue"), lightReads);
         QCOMPARE(DeviceLinkFixture::callCount("UsbFinderC_GetLongRangeMode"), 1);
+    }
+
+    // A write not yet known to be taken: what the mouse holds, for the cache
+    // if the page is left now, is what it was read to hold. That belongs to
+    // the link it was read on: a link started again knows nothing of the
+    // device behind it until it has read it.
+    void whatTheMouseTookBelongsToItsLink()
+    {
+        QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
+        const QByteArray flash = flashOf("m8");
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), flash));
+        const quint8 rate = currentFlashData().reportRate == 1 ? 2 : 1;
+        QVERIFY(WriteReportRateToDevice(rate));  // the mouse's answer to the read behind it is dropped
+
+        FlashDataMap known{};
+        QVERIFY(confirmed(&known));
+        QCOMPARE(imageBytes(known), parsed(flash));
+
+        ForgetRequestedReads();  // as the device thread does when it starts the link again
+        QVERIFY(!confirmed(&known));
+
+        const QByteArray now = flashOf("m8");
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), now));
+        QVERIFY(confirmed(&known));
+        QCOMPARE(imageBytes(known), parsed(now));
+    }
+
+    // Writes sent while the mouse is still asked whether it took an earlier
+    // one: once it has answered for that one, it is asked for the rest, and
+    // what it holds is then known to be all of them.
+    void writesSentMeanwhileAreConfirmedInTurn()
+    {
+        QVERIFY(m_fixture.linkWithoutReports("r8", "m8"));
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), flashOf("m8")));
+        const quint8 first = currentFlashData().reportRate == 1 ? 2 : 1;
+        const quint8 second = first == 4 || currentFlashData().reportRate == 4 ? 8 : 4;
+        DeviceLinkFixture::clearCalls();
+        QVERIFY(WriteReportRateToDevice(first));
+        QVERIFY(WriteReportRateToDevice(second));
+        QCOMPARE(DeviceLinkFixture::callCount("UsbServer_ReadReportRate"), 1);
+
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), bytes({first})));
+        QCOMPARE(DeviceLinkFixture::callCount("UsbServer_ReadReportRate"), 2);
+        QVERIFY(DeviceLinkFixture::deliverReport(DeviceLinkFixture::header(8, 0), bytes({second})));
+        FlashDataMap known{};
+        QVERIFY(confirmed(&known));
+        QCOMPARE(known.reportRate, second);
+        QCOMPARE(imageBytes(known), imageBytes(currentFlashData()));
     }
 
     void versionRecordsTheFirmware()

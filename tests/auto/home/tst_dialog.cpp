@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void startsOnTheButtonPage();
     void batteryDisplay_data();
     void batteryDisplay();
@@ -114,6 +115,12 @@ void tst_Dialog::init()
 {
     HidSimControl::clearCallLog();
     g_MacroRecording = false;
+}
+
+void tst_Dialog::cleanup()
+{
+    // The close button ends the program; the next test starts with it running.
+    HeldChanges::resetForTests();
 }
 
 void tst_Dialog::startsOnTheButtonPage()
@@ -393,7 +400,6 @@ void tst_Dialog::leavingSendsAHeldChangeFirst()
 {
     QFETCH(QString, way);
     QFETCH(bool, ends);
-    HeldChanges::resetForTests();
     const QString name = DeviceCacheFileName(0x33, 0x13);
     QFile::remove(DeviceCacheFilePath(name));
     {
@@ -419,7 +425,6 @@ void tst_Dialog::leavingSendsAHeldChangeFirst()
     QCOMPARE(before, QStringList());
     QCOMPARE(HeldChanges::programEnding(), ends);
     QCOMPARE(size.count() + main.count(), 1);
-    HeldChanges::resetForTests();
     PostMsg::GetInstance()->PostSecondPageChange();
 }
 

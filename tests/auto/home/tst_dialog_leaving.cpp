@@ -5,6 +5,7 @@
 #include "DeviceLinkFixture.h"
 
 #include "app/Globals.h"
+#include "core/HeldChanges.h"
 #include "core/Timing.h"
 #include "device/DeviceCache.h"
 #include "device/DeviceWriters.h"
@@ -57,6 +58,8 @@ void tst_DialogLeaving::cleanup()
     m_page.reset();
     m_fixture.tearDown();
     g_DeviceModelId = 0;
+    // The close button ends the program; the next test starts with it running.
+    HeldChanges::resetForTests();
 }
 
 void tst_DialogLeaving::writeInFlight_data()

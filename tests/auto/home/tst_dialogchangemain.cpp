@@ -5,7 +5,6 @@
 #include "ui/settings/UpDataParam.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -25,20 +24,6 @@ private slots:
 private:
     ListFixture m_fx;
 };
-
-// The top window reads the language files and pictures below the application folder.
-static void provideAppFiles(const QString& appDir)
-{
-    QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Picture", appDir + "/Picture");
-    const QString from = QStringLiteral(DESKLINK_APP_DIR) + "/Language";
-    QDir().mkpath(appDir + "/Language");
-    QDirIterator it(from, QDir::Files);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile::remove(appDir + "/Language/" + it.fileName());
-        QFile::copy(file, appDir + "/Language/" + it.fileName());
-    }
-}
 
 static bool waitDialogShown()
 {
@@ -69,7 +54,7 @@ void tst_DialogChangeMain::openAndLeaveByUnplugging()
     QJsonObject mouse = wirelessMouse("m11", 11, 4, "r11");
     mouse.insert("battery", 47);
     QVERIFY(m_fx.setUp(scenario({mouse, wiredMouse("m7", 7)}, {receiver("r11", 4, 11, "4C1104")})));
-    provideAppFiles(m_fx.link.appDir());
+    m_fx.link.provideTopWindowFiles();
     // The top window loads the language files itself.
     LanguageTables::clear();
 

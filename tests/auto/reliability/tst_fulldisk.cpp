@@ -4,6 +4,7 @@
 
 #include "core/AppPaths.h"
 #include "core/SettingsStore.h"
+#include "platform/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,33 @@ private slots:
         QCOMPARE(FullDisk::run(64 * 1024 * 1024, [&] { return writer.write(true); }), FullDisk::Outcome::Written);
         QVERIFY(contentOf(path) != old);
         SettingsStore::resetForTests();
+    }
+
+    void settingsReadWithoutRoom_data()
+    {
+        QTest::addColumn<bool>("registry");
+        QTest::newRow("Macro.ini: the language") << false;
+        QTest::newRow("Registry.ini: a firmware record to repair") << true;
+    }
+
+    // A settings file that is there is read on a full disk, the temporary
+    // folders full too: the language shown and the firmware record that
+    // offers the repair are not lost for want of room to write.
+    void settingsReadWithoutRoom()
+    {
+        QFETCH(bool, registry);
+        const QString key = Registry::mouseDriveTestKeyPath();
+        SettingsStore::resetForTests();
+        QVERIFY(registry ? Registry::setValue(key, "UpdateFailInfo", "211,4,51,11")
+                         : SettingsStore::instance()->setValue("Language", "Language", "4"));
+        SettingsStore::resetForTests();
+        const auto read = [&] {
+            if (registry)
+                return Registry::readable() && Registry::value(key, "UpdateFailInfo").toString() == "211,4,51,11";
+            return SettingsStore::instance()->readable()
+                && SettingsStore::instance()->value("Language", "Language") == "4";
+        };
+        QCOMPARE(FullDisk::run(0, read), FullDisk::Outcome::Written);
     }
 
 private:

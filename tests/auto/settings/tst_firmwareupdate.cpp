@@ -168,6 +168,8 @@ void tst_FirmwareUpdate::cleanup()
     g_DeviceListB.clear();
     g_UpdateRunning = false;
     g_DevicePollingEnabled = true;
+    // Set by a test of the end; the next test starts with the program running.
+    g_ProgramEnding = false;
     m_fx.tearDown();
 }
 
@@ -793,8 +795,7 @@ void tst_FirmwareUpdate::noTransferStartsOnceTheEndBegan()
     if (QTest::currentTestFailed())
         return;
     const QString before = record();
-    g_ProgramEnding = true;
-    auto restore = qScopeGuard([] { g_ProgramEnding = false; });
+    g_ProgramEnding = true;  // cleared in cleanup()
     HidSimControl::clearCallLog();
     QTest::mouseClick(g_UpDateRepairDialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
     QTRY_VERIFY(!g_RepairRunning && !g_UpdateRunning && !page->UpdateActive());
