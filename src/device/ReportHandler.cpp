@@ -513,6 +513,15 @@ void NoteWriteSentLocked()
     askConfirmationLocked();
 }
 
+void NoteResetSentLocked()
+{
+    NoteWriteSentLocked();
+    // Counted as a switch: a whole read asked before it is not taken.
+    ++s_profileSwitches;
+    s_sentBeforeAnswers = false;
+    WorkingImage::setCurrentLocked(false);
+}
+
 bool ConfirmedImageLocked(FlashDataMap* out)
 {
     if (!WorkingImage::isCurrentLocked())
