@@ -518,7 +518,6 @@ void NoteResetSentLocked()
     NoteWriteSentLocked();
     // Counted as a switch: a whole read asked before it is not taken.
     ++s_profileSwitches;
-    s_sentBeforeAnswers = false;
     WorkingImage::setCurrentLocked(false);
 }
 
