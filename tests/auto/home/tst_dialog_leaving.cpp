@@ -267,7 +267,8 @@ void tst_DialogLeaving::importOrResetOvertakenByTheEnd()
             (void)QTest::qWaitFor([&] { return ended; }, 30000);
             return;
         }
-        timer->stop();
+        // Still running, but the end comes first.
+        timer->start(60000);
         if (when == "mouse away") {
             away = HidSimControl::setPowered("m11", false)
                 && QTest::qWaitFor([] { return !UsbFinderC_GetDeviceOnLine(g_DevicePath.load()); }, 15000);
