@@ -159,6 +159,12 @@ void tst_DialogLeaving::mouseAsleepWhenLeft()
     QVERIFY(answered);
 }
 
+namespace {
+// The scale of the wait dialog's own waits in the rows where the end comes
+// while it works.
+constexpr double kLongWaits = 4.0;
+}
+
 void tst_DialogLeaving::endTheProgram(bool realWaits)
 {
     const double scale = Timing::scale();
@@ -260,8 +266,10 @@ void tst_DialogLeaving::importOrResetOvertakenByTheEnd()
             };
             begun = action == "import" ? connect(PostMsg::GetInstance(), &PostMsg::SigFormB, this, endSoon)
                                        : connect(PostMsg::GetInstance(), &PostMsg::SigSetver, this, endSoon);
-            // Its waits at their real length: the end must not sit them out.
-            Timing::setScale(1.0);
+            // Its waits at four times their real length, so that one the end
+            // sat out would stand far above the few milliseconds it takes to
+            // unwind (the end itself runs at real length).
+            Timing::setScale(kLongWaits);
             timer->start(0);
             // Checked below.
             (void)QTest::qWaitFor([&] { return ended; }, 30000);
@@ -302,10 +310,10 @@ void tst_DialogLeaving::importOrResetOvertakenByTheEnd()
     }
     QVERIFY(!waitShownAfterTheEnd);
     QVERIFY(!waitTimerRunning);
-    // The rest of the wait's seconds is not run out once the end came (the few
-    // milliseconds the wait needs to unwind leave a wide margin).
+    // The rest of the wait is not run out once the end came: what is left of
+    // it (a second or more at real length) is far longer than its unwinding.
     if (when == "working")
-        QVERIFY2(waitedAfterTheEnd < 1250, qPrintable(QString::number(waitedAfterTheEnd)));
+        QVERIFY2(waitedAfterTheEnd < kLongWaits * 1000, qPrintable(QString::number(waitedAfterTheEnd)));
     QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
     QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
 }
