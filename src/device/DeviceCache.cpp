@@ -54,6 +54,26 @@ bool SaveDeviceCache(QString name, FlashDataMap image)
     return false;
 }
 
+bool RemoveDeviceCache(const QString& name)
+{
+    if (name.isEmpty())
+        return true;
+    const QString path = DeviceCacheFilePath(name);
+    QString why;
+    const AtomicFile::Kind kind = AtomicFile::kindOf(path, &why);
+    if (kind == AtomicFile::Kind::Missing)
+        return true;
+    // A link goes itself: what it leads to, wherever that is, is left as it is.
+    if (kind == AtomicFile::Kind::Regular || QFileInfo(path).isSymLink()) {
+        QFile file(path);
+        if (file.remove())
+            return true;
+        why = file.errorString();
+    }
+    qWarning("Device cache not removed: %s", qPrintable(why));
+    return false;
+}
+
 bool LoadDeviceCache(QString name, FlashDataMap* out)
 {
     if (name.isEmpty() || !out)

@@ -18,6 +18,13 @@ QString DeviceCacheFilePath(const QString& name);
 // so a crash or a full disk mid-write keeps the previous cache; false then.
 bool SaveDeviceCache(QString name, FlashDataMap image);
 
+// Removes the cache file of that name: the device has no cache until it is
+// saved again. A link is removed, not what it leads to; anything else that is
+// not a file (a folder, a FIFO, a device node) is left alone, and loads as no
+// cache.
+// False, and a warning logged, when a file stays.
+bool RemoveDeviceCache(const QString& name);
+
 // True only when the file holds exactly one complete 10428-byte block; then the
 // image is copied into *out. Otherwise false and *out is left untouched.
 bool LoadDeviceCache(QString name, FlashDataMap* out);

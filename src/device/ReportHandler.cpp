@@ -516,6 +516,14 @@ void NoteWriteSentLocked()
     askConfirmationLocked();
 }
 
+void NoteResetSentLocked()
+{
+    NoteWriteSentLocked();
+    // Counted as a switch: a whole read asked before it is not taken.
+    ++s_profileSwitches;
+    WorkingImage::setCurrentLocked(false);
+}
+
 bool ConfirmedImageLocked(FlashDataMap* out)
 {
     if (!WorkingImage::isCurrentLocked())

@@ -38,6 +38,12 @@ void NoteImageSentLocked();
 // it, whose answer tells that the mouse has taken it (any answer to a read
 // asked after a send does).
 void NoteWriteSentLocked();
+// The mouse was told to clear its settings (a factory reset), with
+// g_FlashDataMutex held. Like any send, the end waits for it; and the working
+// image is no longer what the mouse holds, so nothing sends it or keeps it as
+// the mouse's until a whole read asked after the reset is in (one asked before
+// may still answer with the settings just cleared).
+void NoteResetSentLocked();
 // What was sent to the mouse is still on its way for as long as its transfer
 // takes, and closing the link or ending the process stops it. Waits, keeping
 // the GUI alive and at most `ms` (through the timing seam), until the mouse has

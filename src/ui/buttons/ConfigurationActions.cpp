@@ -6,6 +6,7 @@
 #include "core/PostMsg.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/CachedImage.h"
+#include "device/DeviceCache.h"
 #include "device/ReportHandler.h"
 #include "device/Worker.h"
 #include "device/WorkingImage.h"
@@ -82,12 +83,18 @@ void ConfigurationActions::factoryReset(QWidget* page)
     g_SensorPageApplied = false;
     g_ButtonPageApplied = false;
     UsbServer_SetBatteryOptimizeEnable(false);
+    QString cacheName;
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         if (WorkingImage::isCurrentLocked() && ProtocolDataUpdate(&g_FlashData))
             NoteWriteSentLocked();
+        UsbServer_SetClearSetting();
+        NoteResetSentLocked();
+        cacheName = g_SelectedFlashDataFile;
     }
-    UsbServer_SetClearSetting();
+    // The cache would show the cleared settings as the mouse's the next time
+    // it is away; the reset mouse's own image takes its place once read.
+    RemoveDeviceCache(cacheName);
 
     UpDataParam wait;
     wait.StartTimer();
@@ -96,7 +103,7 @@ void ConfigurationActions::factoryReset(QWidget* page)
     if (g_Worker)
         g_Worker->start(QThread::InheritPriority);
     StyleHelper::placeCentred(&wait, page, kDialogDx, kDialogDy);
-    wait.exec();
+    wait.runHeld();
 
     g_ApplyingSettings = false;
     if (g_WorkerPollTimer)
@@ -118,7 +125,7 @@ void ConfigurationActions::importFile(QWidget* page)
         wait.importRequested = true;
         wait.importFilePath = path;
         StyleHelper::placeCentred(&wait, page, kDialogDx, kDialogDy);
-        wait.exec();
+        wait.runHeld();
         g_ImportMode = 0;
     }
     g_ApplyingSettings = false;

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
@@ -73,6 +74,22 @@ void UpDataParam::StartTimer()
     m_timer->start(Timing::scaled(kTimeoutMs));
 }
 
+void UpDataParam::runHeld()
+{
+    m_overtaken = false;
+    HeldChanges::Hold held([this] { overtaken(); });
+    exec();
+}
+
+void UpDataParam::overtaken()
+{
+    m_overtaken = true;
+    m_timer->stop();
+    if (importRequested)
+        importNow();
+    close();
+}
+
 void UpDataParam::SlotAllLanguage(int language)
 {
     if (g_ImportMode == 0)
@@ -95,6 +112,9 @@ int UpDataParam::ReadImportFile(QString path, FlashDataMap& image)
 
 void UpDataParam::showImportFailed()
 {
+    // On the way out no one is left to answer it, and it would stop the end.
+    if (HeldChanges::programEnding())
+        return;
     InportFail notice;
     StyleHelper::placeCentred(&notice, this);
     notice.exec();
@@ -131,11 +151,26 @@ void UpDataParam::applyImport(const FlashDataMap& image)
     bus->PostUpDataButtonUIC(shown);
     bus->PostFormB();
     if (!sent) {
-        bus->PostMouseOffLineo(0);
+        // With the mouse away at the end, it and its cache keep what it holds.
+        if (!HeldChanges::programEnding())
+            bus->PostMouseOffLineo(0);
         return;
     }
-    for (int i = 0; i < kImportShowWaits; ++i)
-        Timing::pumpEvents(kAttemptWaitMs);
+    // Only to let the person see it: overtaken, the wait ends.
+    for (int i = 0; i < kImportShowWaits && !m_overtaken; ++i)
+        Timing::pumpUntil([this] { return m_overtaken; }, kAttemptWaitMs);
+}
+
+void UpDataParam::importNow()
+{
+    importRequested = false;
+    FlashDataMap image;
+    const int result = ReadImportFile(importFilePath, image);
+    g_ImportResult = result;
+    if (result == 0)
+        applyImport(image);
+    else
+        showImportFailed();
 }
 
 bool UpDataParam::waitForPagesApplied(bool clear)
@@ -148,7 +183,8 @@ bool UpDataParam::waitForPagesApplied(bool clear)
             }
             return true;
         }
-        Timing::pumpEvents(kAttemptWaitMs);
+        if (m_overtaken || Timing::pumpUntil([this] { return m_overtaken; }, kAttemptWaitMs))
+            return false;
     }
     return false;
 }
@@ -160,6 +196,9 @@ void UpDataParam::onTimeupDestroy()
 
     if (waitForPages) {
         const bool applied = waitForPagesApplied(false);
+        // Overtaken (the program ends): closed already, nothing left to say.
+        if (m_overtaken)
+            return;
         Timing::sleep(kResetPauseMs);
         close();
         if (!applied)
@@ -168,14 +207,7 @@ void UpDataParam::onTimeupDestroy()
     }
 
     if (importRequested) {
-        FlashDataMap image;
-        const int result = ReadImportFile(importFilePath, image);
-        g_ImportResult = result;
-        if (result == 0)
-            applyImport(image);
-        else
-            showImportFailed();
-        importRequested = false;
+        importNow();
         close();
         return;
     }

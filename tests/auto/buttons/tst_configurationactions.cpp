@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
 #include "core/AppPaths.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "device/DeviceCache.h"
 #include "device/WorkingImage.h"
@@ -37,6 +38,8 @@ private slots:
     void resetDeclinedSendsNothing();
     void resetWithoutNewImageEndsOffline();
     void importCancelled();
+    void aHeldChangeGoesFirst_data();
+    void aHeldChangeGoesFirst();
     void exportSource_data();
     void exportSource();
     void exportNameFindsTheImport_data();
@@ -167,6 +170,38 @@ void tst_ConfigurationActions::importCancelled()
     QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join('\n')));
     QVERIFY(!g_ApplyingSettings);
     QCOMPARE(g_ImportMode.load(), 0);
+}
+
+void tst_ConfigurationActions::aHeldChangeGoesFirst_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("factory reset") << "reset";
+    QTest::newRow("import") << "import";
+}
+
+// A change held back in a wait (a saved macro) reaches the mouse before a
+// reset or an import replaces its configuration, not onto the new one.
+void tst_ConfigurationActions::aHeldChangeGoesFirst()
+{
+    QFETCH(QString, action);
+    m_chosen = m_dir.path() + "/held.bin";
+    QVERIFY(ConfigurationActions::writeExport(m_chosen, currentFlashData()));
+    int sent = 0;
+    QStringList before;
+    HeldChanges::Hold held([&] {
+        ++sent;
+        before = DeviceLinkFixture::calls().filter(QRegularExpression("^(ProtocolDataUpdate|UsbServer_SetClearSetting)$"));
+    });
+    ModalDialogDriver driver;
+    if (action == "reset") {
+        driver.expect("ContainReset", [](QWidget* d) { ModalDialogDriver::click(d, "OK"); });
+        ConfigurationActions::factoryReset(&m_page);
+    } else {
+        ConfigurationActions::importFile(&m_page);
+    }
+    QCOMPARE(sent, 1);
+    QCOMPARE(before, QStringList());
+    QVERIFY(DeviceLinkFixture::callCount("ProtocolDataUpdate") > 0);
 }
 
 void tst_ConfigurationActions::exportSource_data()
