@@ -318,9 +318,13 @@ bool UpDateRepair::RepairCheck()
             return refuse(autoRepairText(13));
     }
     // The record's device is away: nothing to repair until it comes back,
-    // unless the program ships no image that could repair it.
-    if (!target)
-        return refuse(autoRepairText(RepairNeed::shippedImage(*named).isEmpty() ? 8 : 2));
+    // unless the program ships no image that could repair it. A mouse is
+    // repaired on its cable, and that is where it is asked for.
+    if (!target) {
+        if (RepairNeed::shippedImage(*named).isEmpty())
+            return refuse(autoRepairText(8));
+        return refuse(autoRepairText(namedType == FirmwareImageHeader::kMouseType ? 14 : 2));
+    }
 
     // A receiver is repaired beside its mouse on the cable, a mouse beside its
     // receiver: the other of the pair follows it.
