@@ -45,6 +45,8 @@ private slots:
     void repairTransfer();
     void progressReadsOnTheDialog_data();
     void progressReadsOnTheDialog();
+    void awayMouseIsAskedForWhole_data();
+    void awayMouseIsAskedForWhole();
 
 private:
     void writeImage(quint8 type, const QByteArray& name);
@@ -517,6 +519,45 @@ void tst_UpDateRepair::progressReadsOnTheDialog()
             red += qRed(shot.pixel(x, y)) > 180 && qGreen(shot.pixel(x, y)) < 80 && qBlue(shot.pixel(x, y)) < 80;
     QVERIFY2(red > 20, qPrintable(statusLine->text()));
     QVERIFY2(statusLine->heightForWidth(statusLine->width()) <= statusLine->height(), qPrintable(statusLine->text()));
+}
+
+void tst_UpDateRepair::awayMouseIsAskedForWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("afterFailure");
+    const char* const names[] = {"English", "German", "French", "Spanish", "Italian",
+                                 "Dutch", "Polish", "Romanian", "Traditional Chinese", "Ukrainian"};
+    for (int l = 0; l < 10; ++l) {
+        QTest::addRow("%s", names[l]) << l << false;
+        QTest::addRow("%s, after a failed repair", names[l]) << l << true;
+    }
+}
+
+// What the repair waits for is read whole in every language, also after the
+// failure that stays said ahead of it.
+void tst_UpDateRepair::awayMouseIsAskedForWhole()
+{
+    QFETCH(int, language);
+    QFETCH(bool, afterFailure);
+
+    QVERIFY(m_link.setUpShipped(::bootMice(0)));
+    UpDateRepair dialog;
+    dialog.SlotAllLanguage(language);
+    const QString asked = LanguageTables::text(LanguageSection::AutoRepair, language, 14);
+    QVERIFY(!asked.isEmpty());
+    dialog.SetLabelText(afterFailure ? LanguageTables::text(LanguageSection::Progress, language, 2) + ' ' + asked
+                                     : asked);
+    dialog.ShowIdleMode();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* statusLine = dialog.findChild<QLabel*>("ToolText_2");
+    QVERIFY2(statusLine->heightForWidth(statusLine->width()) <= statusLine->height(), qPrintable(statusLine->text()));
+    // Clear of the buttons below it.
+    const QRect line(statusLine->mapTo(&dialog, QPoint(0, 0)), statusLine->size());
+    for (const char* name : {"NewHong", "NewHong_2"}) {
+        auto* button = dialog.findChild<QToolButton*>(name);
+        QVERIFY(!line.intersects(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
+    }
 }
 
 QTEST_MAIN(tst_UpDateRepair)
