@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "core/ConfigSettings.h"
+#include "device/FirmwareImageSearch.h"
 
 #include <HIDUsb.h>
 
@@ -189,6 +190,24 @@ int DeviceDiscovery::CatalogueIndex(quint8 cid, quint8 mid)
 int DeviceDiscovery::DeviceTotal()
 {
     return qBound(0, option("DeviceTotal").toInt(), kMaxCatalogueModels);
+}
+
+bool DeviceDiscovery::ModelHasReceiver(int modelIndex)
+{
+    if (modelIndex < 0 || modelIndex >= DeviceTotal())
+        return false;
+    const QString group = QStringLiteral("Drive%1").arg(modelIndex + 1);
+    for (int kind : {1, 2, 4, 8}) {
+        if (!ConfigSettings::instance()->value(group, FirmwareImageSearch::receiverModelKey(kind)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool DeviceDiscovery::WiredOnly(const DeviceAllInfo& device)
+{
+    return !device.path.isEmpty() && device.direct && device.modelIndex >= 0 && device.modelIndex < DeviceTotal()
+           && !ModelHasReceiver(device.modelIndex);
 }
 
 bool DeviceDiscovery::CatalogueUsable()

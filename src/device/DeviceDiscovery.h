@@ -69,6 +69,12 @@ public:
     // 1..256 and a group with a model id for each of its models. Without that
     // no device can be told apart from another.
     static bool CatalogueUsable();
+    // Whether the catalogue gives the model of `modelIndex` a receiver (one of
+    // "DM", "D2M", "D4M", "D8M"); false for an index outside the catalogue.
+    static bool ModelHasReceiver(int modelIndex);
+    // A mouse on its cable of a catalogue model that has no receiver: nothing
+    // to pair, and no firmware update (which runs beside the receiver).
+    static bool WiredOnly(const DeviceAllInfo& device);
     // Receiver (or cable mouse) firmware text from the USB attribute record.
     static QString UsbVersionText(const QByteArray& path);
     // Online flag and the three address bytes from the online-with-address query.

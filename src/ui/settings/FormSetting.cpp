@@ -8,6 +8,7 @@
 #include "core/PostMsg.h"
 #include "core/SettingsStore.h"
 #include "core/Timing.h"
+#include "device/DeviceDiscovery.h"
 #include "device/FirmwareImageSearch.h"
 #include "device/FirmwareTransfer.h"
 #include "device/HeldImage.h"
@@ -233,6 +234,7 @@ FormSetting::FormSetting(QWidget* parent)
     // The page may be built after the start-up broadcast of the language.
     SlotAllLanguage(g_LanguageIndex);
     SlotLanguageSameB(g_LanguageIndex);
+    showReceiverControls(currentDeviceCopy());
 }
 
 FormSetting::~FormSetting() = default;
@@ -317,6 +319,9 @@ void FormSetting::buildForm()
     m_pairButton->setGeometry(54, 292, 120, 32);
     m_pairButton->setFont(uiFont(11));
     m_pairButton->setFocusPolicy(Qt::NoFocus);
+    m_noReceiver = makeLabel(c, "NoReceiverNotice", QRect(54, 284, 390, 50), 10);
+    m_noReceiver->setWordWrap(true);
+    m_noReceiver->hide();
 
     // Other.
     m_label9 = makeLabel(c, "label_9", QRect(54, 352, 360, 30), 12);
@@ -470,12 +475,19 @@ void FormSetting::setUpdateCaption(const QString& caption)
 // gets there, so its button offers nothing.
 bool FormSetting::updateCanRun()
 {
-    const QString group = QStringLiteral("Drive%1").arg(currentDeviceCopy().modelIndex + 1);
-    for (int kind : kReceiverKinds) {
-        if (!setting(group, FirmwareImageSearch::receiverModelKey(kind)).isEmpty())
-            return true;
+    return DeviceDiscovery::ModelHasReceiver(currentDeviceCopy().modelIndex);
+}
+
+void FormSetting::showReceiverControls(const DeviceAllInfo& device)
+{
+    const bool wiredOnly = DeviceDiscovery::WiredOnly(device);
+    m_receive2->setVisible(!wiredOnly);
+    m_pairButton->setVisible(!wiredOnly);
+    m_noReceiver->setVisible(wiredOnly);
+    if (wiredOnly) {
+        m_receiverHint->hide();
+        m_mouseHint->hide();
     }
-    return false;
 }
 
 void FormSetting::setUpdateLook(bool available)
@@ -545,6 +557,7 @@ void FormSetting::SlotAllLanguage(int language)
         m_idle->setItemText(i, t(28 + i));
     m_label12->setText(t(39));
     m_label13->setText(t(40));
+    m_noReceiver->setText(t(44));
 
     // The Chinese company name and address belong to the Chinese interface.
     const bool chinese = language == 8;
@@ -746,8 +759,9 @@ void FormSetting::SlotLongRangeMode(bool on)
     showLongRange(on);
 }
 
-void FormSetting::SlotSelectMouseInfo(DeviceAllInfo)
+void FormSetting::SlotSelectMouseInfo(DeviceAllInfo info)
 {
+    showReceiverControls(info);
     // The box shows the opened receiver's mode once it reports it, never the
     // one opened before.
     showLongRange(false);
@@ -937,6 +951,9 @@ bool FormSetting::ChechIsUpDate()
     s_run.modelId = modelId;
     const QList<DeviceAllInfo> listed = g_WorkerDeviceList;
 
+    // No receiver to update beside, whatever else is plugged in.
+    if (DeviceDiscovery::WiredOnly(current))
+        return refuse(44);
     if (listed.isEmpty())
         return refuse(25);
 

@@ -110,6 +110,9 @@ private:
     static bool receiverLightApplies();
     void lightModeToggled(int mode, bool on);
     static bool updateCanRun();
+    // A model without a receiver is offered no pairing and no update; a
+    // notice says so in their place.
+    void showReceiverControls(const DeviceAllInfo& device);
     void setUpdateLook(bool available);
     void setUpdateCaption(const QString& caption);
     void placeVersionRows();
@@ -161,6 +164,7 @@ private:
     QPushButton* m_receive2 = nullptr;
     QTextEdit* m_newLabel = nullptr;
     QPushButton* m_pairButton = nullptr;    // pushButton_2
+    QLabel* m_noReceiver = nullptr;         // in the pairing button's place for a model without a receiver
     QCheckBox* m_autoStart = nullptr;       // checkBox
     QToolButton* m_mouseIcon = nullptr;     // toolButton
     QPushButton* m_mouseSettings = nullptr; // pushButton

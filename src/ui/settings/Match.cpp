@@ -5,6 +5,7 @@
 #include "core/ConfigSettings.h"
 #include "core/PostMsg.h"
 #include "core/Timing.h"
+#include "device/DeviceDiscovery.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/home/DialogChange.h"
 
@@ -190,6 +191,7 @@ void Match::ResetPairPage()
         m_vid = current.vid;
         m_pid = current.pid;
         m_wired = current.direct;
+        m_wiredOnly = DeviceDiscovery::WiredOnly(current);
     } else {
         DeviceAllInfo target;
         if (g_MatchMode != 0)
@@ -200,7 +202,9 @@ void Match::ResetPairPage()
         m_vid = target.vid;
         m_pid = target.pid;
         m_wired = target.direct;
+        m_wiredOnly = DeviceDiscovery::WiredOnly(target);
     }
+    showNotice();
     m_targetPathBytes = m_targetPath.toLatin1();
     m_customerId = quint8(ConfigSettings::instance()->value(QStringLiteral("Option"), QStringLiteral("CID")).toInt());
     m_stateTimer->start(Timing::scaled(kStateTickMs));
@@ -217,6 +221,14 @@ void Match::onUSBTimeupDestroy()
     m_matchButton->setEnabled(m_pairable);
     if (!m_pairable)
         setButtonLook(QStringLiteral("Pair.png"), true);
+    // A mouse that may yet be paired through its receiver sees the button it
+    // will use; one of a model without a receiver is offered nothing.
+    m_matchButton->setVisible(!m_wiredOnly);
+}
+
+void Match::showNotice()
+{
+    m_label->setText(m_wiredOnly ? m_noReceiverText : m_wirelessOnlyText);
 }
 
 void Match::on_MatchButton_clicked()
@@ -343,7 +355,9 @@ void Match::SlotButtonenable(int result)
 void Match::SlotAllLanguage(int language)
 {
     auto t = [language](int position) { return LanguageTables::text(LanguageSection::Match, language, position); };
-    m_label->setText(t(0));
+    m_wirelessOnlyText = t(0);
+    m_noReceiverText = LanguageTables::text(LanguageSection::FormSetting, language, 44);
+    showNotice();
     m_textEdit->setPlainText(t(1));
     m_startText = t(2);
     m_pairingText = t(3);

@@ -74,6 +74,7 @@ private:
     void stopPairingTimers();
     static void giveLinkBack();
     void onTimeLimit();
+    void showNotice();
 
     QFrame* m_frame = nullptr;
     QToolButton* m_closeButton = nullptr;
@@ -97,9 +98,12 @@ private:
     quint8 m_customerId = 0;
     quint8 m_wired = 0;
     quint8 m_pairable = 0;
+    bool m_wiredOnly = false;  // a model without a receiver: nothing to pair at all
     QString m_startText;
     QString m_pairingText;
     QString m_failedText;
     QString m_pairedText;
+    QString m_wirelessOnlyText;
+    QString m_noReceiverText;
     bool m_spaceBound = false;
 };

@@ -192,7 +192,7 @@ void UpDateRepair::ShowUpdateMode()
     m_closeButton->show();
     m_toolText2->setText(autoRepairText(12));
     m_toolText2->show();
-    m_progressBar->hide();
+    showBar(false);
 }
 
 void UpDateRepair::ShowIdleMode()
@@ -205,7 +205,7 @@ void UpDateRepair::ShowIdleMode()
     m_closeButton->setEnabled(true);
     m_closeButton->show();
     m_toolText2->show();
-    m_progressBar->hide();
+    showBar(false);
 }
 
 void UpDateRepair::ShowRepairMode()
@@ -221,7 +221,17 @@ void UpDateRepair::ShowRepairMode()
     m_toolText2->clear();
     m_toolText2->show();
     m_progressBar->setValue(0);
-    m_progressBar->hide();
+    showBar(false);
+}
+
+void UpDateRepair::showBar(bool shown)
+{
+    // Without the bar the status line takes its room too: a failure said ahead
+    // of what the repair waits for needs three lines in most languages.
+    const QRect line = m_toolText2->geometry();
+    const int bottom = shown ? m_progressBar->y() - 4 : m_newHong->y() - 4;
+    m_toolText2->setGeometry(line.x(), line.y(), line.width(), bottom - line.y());
+    m_progressBar->setVisible(shown);
 }
 
 void UpDateRepair::SetLabelText(const QString& text)
@@ -318,9 +328,13 @@ bool UpDateRepair::RepairCheck()
             return refuse(autoRepairText(13));
     }
     // The record's device is away: nothing to repair until it comes back,
-    // unless the program ships no image that could repair it.
-    if (!target)
-        return refuse(autoRepairText(RepairNeed::shippedImage(*named).isEmpty() ? 8 : 2));
+    // unless the program ships no image that could repair it. A mouse is
+    // repaired on its cable, and that is where it is asked for.
+    if (!target) {
+        if (RepairNeed::shippedImage(*named).isEmpty())
+            return refuse(autoRepairText(8));
+        return refuse(autoRepairText(namedType == FirmwareImageHeader::kMouseType ? 14 : 2));
+    }
 
     // A receiver is repaired beside its mouse on the cable, a mouse beside its
     // receiver: the other of the pair follows it.
@@ -407,7 +421,7 @@ void UpDateRepair::ShowProgressMode()
     m_toolText2->setText(LanguageTables::text(LanguageSection::Progress, 0));
     m_toolText2->show();
     m_progressBar->setValue(0);
-    m_progressBar->show();
+    showBar(true);
 }
 
 bool UpDateRepair::sendRepairImage(void (UpDateRepair::*notSent)(FirmwareTransfer::Outcome))

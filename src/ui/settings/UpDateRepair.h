@@ -79,6 +79,8 @@ private:
     void buildForm();
     void applyLook();
     void bindKeys();
+    // Shows or hides the progress bar; the status line takes its room while it is hidden.
+    void showBar(bool shown);
     bool refuse(const QString& text);
     // Closing steps shared by the close cross and the cancel button.
     void leaveAfterRun();

@@ -625,6 +625,12 @@ void tst_Catalogue::firmwareImages()
         // for that type (the mouse's, or the receiver kind the model is sold with).
         QVERIFY2(groupOfMid.contains(mid), qPrintable(fileName));
         const QString group = groupOfMid.value(mid);
+        // The update runs beside the model's receiver: a model without one
+        // could never take an image.
+        bool hasReceiver = false;
+        for (const QString& key : kReceiverKeys)
+            hasReceiver = hasReceiver || c.contains(group, key);
+        QVERIFY2(hasReceiver, qPrintable(fileName + " is for " + group + ", which has no receiver"));
         if (header.type == FirmwareImageHeader::kMouseType) {
             QCOMPARE(header.modelName, c.value(group, "MM"));
         } else {

@@ -571,10 +571,11 @@ void tst_FirmwareUpdate::interruptedRunIsRepaired()
         QVERIFY(m_fx.createPage());
         failureStaysSaid();
         if (how == "power off") {
-            // Switched off, the mouse in its boot loader is not there to repair.
+            // Switched off, the mouse in its boot loader is not there to
+            // repair: the repair asks for it on its cable.
             QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
             UpDateRepair* dialog = g_UpDateRepairDialog;
-            QCOMPARE(dialog->findChild<QLabel*>("ToolText_2")->text(), text(LanguageSection::AutoRepair, 2));
+            QCOMPARE(dialog->findChild<QLabel*>("ToolText_2")->text(), text(LanguageSection::AutoRepair, 14));
             QCOMPARE(dialog->findChild<QToolButton*>("NewHong_2")->text(), text(LanguageSection::DialogChange, 4));
             dialog->close();
         }
@@ -690,8 +691,10 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     if (!programEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
         // The failure is said, and what stands in the way: the device it left
-        // is not there to repair, so Start is not offered.
-        const QString said = text(LanguageSection::Progress, 2) + ' ' + text(LanguageSection::AutoRepair, 2);
+        // is not there to repair, so Start is not offered. A mouse is asked
+        // for on its cable.
+        const QString said =
+            text(LanguageSection::Progress, 2) + ' ' + text(LanguageSection::AutoRepair, stage == "mouse" ? 14 : 2);
         QCOMPARE(status->text(), said);
         auto* start = dialog->findChild<QToolButton*>("NewHong_2");
         QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
@@ -1366,8 +1369,9 @@ void tst_FirmwareUpdate::updateOfferedWhereItCanRun_data()
     QTest::newRow("receiver model on its cable alone") << 11 << 4 << true;
 }
 
-// A newer mouse image is offered only where the update can run; a press says
-// what is missing either way.
+// A newer mouse image is offered only where the update can run. A model with
+// a receiver keeps its update and pairing buttons, and a press says what is
+// missing; a model without one is offered neither, and the page says why.
 void tst_FirmwareUpdate::updateOfferedWhereItCanRun()
 {
     QFETCH(int, model);
@@ -1392,10 +1396,21 @@ void tst_FirmwareUpdate::updateOfferedWhereItCanRun()
     page.SlotLabelTextB(QString(), "true");
     QCOMPARE(update->styleSheet().contains("WaitUpdate.png"), offered);
 
-    QTest::mouseClick(update, Qt::LeftButton);
+    auto* pair = page.findChild<QPushButton*>("pushButton_2");
+    auto* notice = page.findChild<QLabel*>("NoReceiverNotice");
+    const QString noReceiver = text(LanguageSection::FormSetting, 44);
+    QCOMPARE(update->isVisible(), offered);
+    QCOMPARE(pair->isVisible(), offered);
+    QCOMPARE(notice->isVisible(), !offered);
+    QCOMPARE(notice->text(), noReceiver);
+    // Shown whole in the pairing section.
+    QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+
+    // However the update is reached, it answers with what stands in the way.
+    QVERIFY(!page.StartUpdate());
     UpDateRepair* dialog = g_UpDateRepairDialog;
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->findChild<QLabel*>("ToolText_2")->text(), text(LanguageSection::FormSetting, 23));
+    QCOMPARE(dialog->findChild<QLabel*>("ToolText_2")->text(), offered ? text(LanguageSection::FormSetting, 23) : noReceiver);
     QCOMPARE(dialog->findChild<QToolButton*>("NewHong_2")->text(), text(LanguageSection::DialogChange, 4));
     QVERIFY(listed(id).contains(" v1.3 "));
     QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);

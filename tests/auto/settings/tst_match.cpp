@@ -88,11 +88,16 @@ void tst_Match::target_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("wired");
+    QTest::addColumn<int>("firstModel");  // catalogue index of the first listed device
+    QTest::addColumn<bool>("wiredOnly");
 
-    // current: a receiver; selected: a receiver; first listed: a mouse on its cable.
-    QTest::newRow("a linked device page pairs the current device") << 1 << 1 << "current" << false;
-    QTest::newRow("the device list's pairing check pairs its entry") << 0 << 1 << "selected" << false;
-    QTest::newRow("otherwise the first listed device") << 0 << 0 << "first" << true;
+    // current: a receiver; selected: a receiver; first listed: a mouse on its
+    // cable, of model 8 (sold with a receiver) or model 7 (none).
+    QTest::newRow("a linked device page pairs the current device") << 1 << 1 << "current" << false << 1 << false;
+    QTest::newRow("the device list's pairing check pairs its entry") << 0 << 1 << "selected" << false << 1 << false;
+    QTest::newRow("otherwise the first listed device") << 0 << 0 << "first" << true << 1 << false;
+    QTest::newRow("a mouse of a model without a receiver") << 0 << 0 << "first" << true << 0 << true;
+    QTest::newRow("a linked page of a model without a receiver") << 1 << 0 << "current" << true << 0 << true;
 }
 
 void tst_Match::target()
@@ -101,13 +106,18 @@ void tst_Match::target()
     QFETCH(int, mode);
     QFETCH(QString, target);
     QFETCH(bool, wired);
+    QFETCH(int, firstModel);
+    QFETCH(bool, wiredOnly);
 
+    DeviceAllInfo first = device("first", 1);
+    first.modelIndex = firstModel;
     {
         QMutexLocker lock(&g_CurrentDeviceMutex);
-        g_CurrentDevice = device("current", 0);
+        g_CurrentDevice = target == "current" && wired ? first : device("current", 0);
+        g_CurrentDevice.path = "current";
     }
     g_SelectedDevice = device("selected", 0);
-    g_DeviceList = {device("first", 1), device("second", 0)};
+    g_DeviceList = {first, device("second", 0)};
     g_LinkEnabled = link;
     g_MatchMode = quint8(mode);
 
@@ -117,12 +127,22 @@ void tst_Match::target()
     QCOMPARE(match.targetWired(), wired);
 
     // A wired target cannot be paired: the notice replaces the instructions.
+    // A mouse that has a receiver is told to use it; one of a model without a
+    // receiver is told so, and offered no button.
     auto* button = match.findChild<QToolButton*>("MatchButton");
-    QCOMPARE(match.findChild<QLabel*>("label")->isHidden(), !wired);
+    auto* notice = match.findChild<QLabel*>("label");
+    QCOMPARE(notice->isHidden(), !wired);
     QCOMPARE(match.findChild<QTextEdit*>("textEdit")->isHidden(), wired);
+    QCOMPARE(notice->text(), wiredOnly ? LanguageTables::text(LanguageSection::FormSetting, 0, 44)
+                                       : LanguageTables::text(LanguageSection::Match, 0, 0));
+    QCOMPARE(button->isHidden(), wiredOnly);
     QCOMPARE(button->isEnabled(), !wired);
     QCOMPARE(button->styleSheet().contains("rgb(0,0,0)"), wired);
     QCOMPARE(button->shortcut(), QKeySequence(Qt::Key_Space));
+    // In another language as well.
+    match.SlotAllLanguage(1);
+    QCOMPARE(notice->text(), wiredOnly ? LanguageTables::text(LanguageSection::FormSetting, 1, 44)
+                                       : LanguageTables::text(LanguageSection::Match, 1, 0));
 }
 
 void tst_Match::closeHandsTheDeviceChangesBackToTheList()

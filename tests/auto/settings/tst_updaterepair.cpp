@@ -45,6 +45,8 @@ private slots:
     void repairTransfer();
     void progressReadsOnTheDialog_data();
     void progressReadsOnTheDialog();
+    void awayMouseIsAskedForWhole_data();
+    void awayMouseIsAskedForWhole();
 
 private:
     void writeImage(quint8 type, const QByteArray& name);
@@ -160,8 +162,14 @@ void tst_UpDateRepair::repairCheck_data()
         << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 1 << false << true << 12 << true;
     QTest::newRow("mouse repair: two mice waiting in boot mode")
         << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"mouse"} << 2 << false << false << 3 << true;
-    QTest::newRow("mouse repair: none waiting")
-        << "210,1,51,8" << QStringList{"recv:8:1A01"} << both << 0 << false << false << 2 << true;
+    // The mouse the record names is away: it is asked for on its cable, as a
+    // missing receiver is asked for.
+    QTest::newRow("mouse repair: the mouse is away from its cable")
+        << "210,1,51,8" << QStringList{"recv:8:1A01"} << both << 0 << false << false << 14 << true;
+    QTest::newRow("mouse repair: nothing listed")
+        << "210,1,51,8" << QStringList{} << QStringList{"mouse"} << 0 << false << false << 14 << true;
+    QTest::newRow("mouse repair: the mouse is away, no image for it")
+        << "210,1,51,8" << QStringList{"recv:8:1A01"} << QStringList{"receiver"} << 0 << false << false << 8 << true;
 
     // A record whose device is listed and answering is no longer in need.
     QTest::newRow("stale receiver record, its receiver listed")
@@ -310,24 +318,39 @@ static QString line(const QString& id)
 
 void tst_UpDateRepair::repairTransfer_data()
 {
-    QTest::addColumn<QStringList>("images");   // "receiver", "mouse", "damaged receiver"
+    QTest::addColumn<QStringList>("images");   // "receiver", "mouse", "damaged receiver", "damaged mouse"
     QTest::addColumn<int>("failAt");           // -1: no fault
-    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("receiverRepaired");
+    QTest::addColumn<QString>("end");          // "done", "failed", "failed, nothing waits"
+    QTest::addColumn<bool>("startAgain");      // Start offered again for the device still waiting
+    QTest::addColumn<int>("button");           // the list's Repair button told: -1 nothing, 0 kept, 1 gone
     QTest::addColumn<int>("lastProgress");
     QTest::addColumn<QString>("recordAfter");
 
-    QTest::newRow("receiver alone") << QStringList{"receiver"} << -1 << true << 100 << "";
-    QTest::newRow("receiver, then the mouse") << QStringList{"receiver", "mouse"} << -1 << true << 100 << "";
-    QTest::newRow("fails at 40 %") << QStringList{"receiver"} << 40 << false << 40 << "211,1,51,8";
-    QTest::newRow("damaged image is not sent") << QStringList{"damaged receiver"} << -1 << false << 0
-                                               << "211,1,51,8";
+    QTest::newRow("receiver alone") << QStringList{"receiver"} << -1 << true << "done" << false << 1 << 100 << "";
+    QTest::newRow("receiver, then the mouse")
+        << QStringList{"receiver", "mouse"} << -1 << true << "done" << false << 1 << 100 << "";
+    // Each failed end follows the devices: the receiver still waits in its
+    // boot loader, so Start is offered again under the failure.
+    QTest::newRow("fails at 40 %") << QStringList{"receiver"} << 40 << false << "failed" << true << 0 << 40
+                                   << "211,1,51,8";
+    QTest::newRow("damaged image is not sent")
+        << QStringList{"damaged receiver"} << -1 << false << "failed" << true << -1 << 0 << "211,1,51,8";
+    // The receiver repaired, the mouse's image refused: nothing waits any more,
+    // and the dialog says so after the failure.
+    QTest::newRow("receiver, then a damaged mouse image")
+        << QStringList{"receiver", "damaged mouse"} << -1 << true << "failed, nothing waits" << false << 1 << 50
+        << "";
 }
 
 void tst_UpDateRepair::repairTransfer()
 {
     QFETCH(QStringList, images);
     QFETCH(int, failAt);
-    QFETCH(bool, success);
+    QFETCH(bool, receiverRepaired);
+    QFETCH(QString, end);
+    QFETCH(bool, startAgain);
+    QFETCH(int, button);
     QFETCH(int, lastProgress);
     QFETCH(QString, recordAfter);
 
@@ -344,6 +367,8 @@ void tst_UpDateRepair::repairTransfer()
         put("r.bin", firmwareImageFile(211, 51, 8, "ORX-R1K", 0x0106, 4096, true));
     if (images.contains("mouse"))
         put("m.bin", firmwareImageFile(210, 51, 8, "ORX-M8", 0x0107, 4096));
+    if (images.contains("damaged mouse"))
+        put("m.bin", firmwareImageFile(210, 51, 8, "ORX-M8", 0x0107, 4096, true));
     hidsim::HidSimControl::failNextFirmwareTransfer(failAt);
     QFile::remove(UpdateLog::filePath());
     Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", "211,1,51,8");
@@ -359,25 +384,35 @@ void tst_UpDateRepair::repairTransfer()
     connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, &dialog, [&](int p) { progress << p; });
     QSignalSpy buttons(PostMsg::GetInstance(), &PostMsg::SigUpDateButton);
 
-    QTest::mouseClick(dialog.findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    auto* start = dialog.findChild<QToolButton*>("NewHong_2");
+    auto* bar = dialog.findChild<QProgressBar*>("progressBar_2");
+    QTest::mouseClick(start, Qt::LeftButton);
     auto* status = dialog.findChild<QLabel*>("ToolText_2");
+    const QString working = LanguageTables::text(LanguageSection::Progress, 0, 0);
     const QString done = LanguageTables::text(LanguageSection::Progress, 0, 1);
     const QString failed = LanguageTables::text(LanguageSection::Progress, 0, 2);
-    QVERIFY(QTest::qWaitFor([&] { return status->text() == done || status->text() == failed; }, 10000));
-    QTRY_VERIFY(!g_RepairRunning);
-    QCOMPARE(status->text(), success ? done : failed);
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != working; }, 10000));
+    const QString expected = end == "done"     ? done
+                             : end == "failed" ? failed
+                                               : failed + ' ' + LanguageTables::text(LanguageSection::AutoRepair, 0, 2);
+    QCOMPARE(status->text(), expected);
+    // A success shows its full bar; a failure leaves the run for what the
+    // devices now allow: Start again, or only Close.
+    QCOMPARE(bar->isVisible(), end == "done");
+    QCOMPARE(start->text(), startAgain ? LanguageTables::text(LanguageSection::AutoRepair, 0, 4)
+                                       : LanguageTables::text(LanguageSection::DialogChange, 0, 4));
     // Every end leaves the dialog closable.
     QVERIFY(!UpDateRepair::transferInProgress());
     QVERIFY(dialog.findChild<QToolButton*>("CloseButton")->isEnabled());
     QVERIFY(g_DevicePollingEnabled);
     QCOMPARE(UpdateRecords::failure(), recordAfter);
-    QCOMPARE(buttons.isEmpty() ? -1 : int(buttons.last().at(0).toBool()), success ? 1 : (failAt >= 0 ? 0 : -1));
+    QCOMPARE(buttons.isEmpty() ? -1 : int(buttons.last().at(0).toBool()), button);
 
     // Progress rises and, with two devices, the receiver fills the first half.
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     if (!progress.isEmpty())
         QVERIFY2(progress.last() >= lastProgress - 1 && progress.last() <= lastProgress, qPrintable(QString::number(progress.last())));
-    if (images.size() == 2) {
+    if (images.contains("mouse")) {
         QVERIFY(progress.contains(50));
         QVERIFY(line("m8").contains(" v1.7 "));
     }
@@ -386,17 +421,19 @@ void tst_UpDateRepair::repairTransfer()
              QString(images.contains("mouse") ? "v1.7" : "v1.3"));
 
     QFile log(UpdateLog::filePath());
-    if (failAt >= 0 || success) {
+    if (failAt >= 0 || receiverRepaired) {
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
-        QVERIFY2(text.contains(success ? "Repair of the receiver done" : "Repair of the receiver failed"), qPrintable(text));
+        QVERIFY2(text.contains(receiverRepaired ? "Repair of the receiver done" : "Repair of the receiver failed"), qPrintable(text));
     }
-    if (success)
+    if (receiverRepaired)
         QVERIFY2(line("r8").contains(" v1.6 ") && !line("r8").contains("boot-loader"), qPrintable(line("r8")));
     else
         QVERIFY2(line("r8").contains(" boot-loader "), qPrintable(line("r8")));
     if (images.contains("damaged receiver"))
         QVERIFY(line("r8").contains(" v1.3 "));
+    if (images.contains("damaged mouse"))
+        QVERIFY(line("m8").contains(" v1.3 ") && !line("m8").contains("boot-loader"));
     g_DeviceList.clear();
 }
 
@@ -482,6 +519,45 @@ void tst_UpDateRepair::progressReadsOnTheDialog()
             red += qRed(shot.pixel(x, y)) > 180 && qGreen(shot.pixel(x, y)) < 80 && qBlue(shot.pixel(x, y)) < 80;
     QVERIFY2(red > 20, qPrintable(statusLine->text()));
     QVERIFY2(statusLine->heightForWidth(statusLine->width()) <= statusLine->height(), qPrintable(statusLine->text()));
+}
+
+void tst_UpDateRepair::awayMouseIsAskedForWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("afterFailure");
+    const char* const names[] = {"English", "German", "French", "Spanish", "Italian",
+                                 "Dutch", "Polish", "Romanian", "Traditional Chinese", "Ukrainian"};
+    for (int l = 0; l < 10; ++l) {
+        QTest::addRow("%s", names[l]) << l << false;
+        QTest::addRow("%s, after a failed repair", names[l]) << l << true;
+    }
+}
+
+// What the repair waits for is read whole in every language, also after the
+// failure that stays said ahead of it.
+void tst_UpDateRepair::awayMouseIsAskedForWhole()
+{
+    QFETCH(int, language);
+    QFETCH(bool, afterFailure);
+
+    QVERIFY(m_link.setUpShipped(::bootMice(0)));
+    UpDateRepair dialog;
+    dialog.SlotAllLanguage(language);
+    const QString asked = LanguageTables::text(LanguageSection::AutoRepair, language, 14);
+    QVERIFY(!asked.isEmpty());
+    dialog.SetLabelText(afterFailure ? LanguageTables::text(LanguageSection::Progress, language, 2) + ' ' + asked
+                                     : asked);
+    dialog.ShowIdleMode();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* statusLine = dialog.findChild<QLabel*>("ToolText_2");
+    QVERIFY2(statusLine->heightForWidth(statusLine->width()) <= statusLine->height(), qPrintable(statusLine->text()));
+    // Clear of the buttons below it.
+    const QRect line(statusLine->mapTo(&dialog, QPoint(0, 0)), statusLine->size());
+    for (const char* name : {"NewHong", "NewHong_2"}) {
+        auto* button = dialog.findChild<QToolButton*>(name);
+        QVERIFY(!line.intersects(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
+    }
 }
 
 QTEST_MAIN(tst_UpDateRepair)
