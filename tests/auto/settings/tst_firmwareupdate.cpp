@@ -171,6 +171,7 @@ void tst_FirmwareUpdate::cleanup()
     g_DeviceListB.clear();
     g_UpdateRunning = false;
     g_DevicePollingEnabled = true;
+    // Set by a test of the end; the next test starts with the program running.
     g_ProgramEnding = false;
     m_fx.tearDown();
 }
