@@ -10,8 +10,6 @@
 #include <QElapsedTimer>
 
 namespace {
-constexpr int kUpgradeTimeoutMs = 10000;
-
 // GUI thread only. Each start hands the library the other of two entry points,
 // so a message tells which start it belongs to.
 int s_slot = 0;
@@ -109,11 +107,11 @@ bool FirmwareTransfer::underWay()
     return s_underWay;
 }
 
-bool FirmwareTransfer::waitForTransferUnderWay()
+bool FirmwareTransfer::waitForTransferUnderWay(int silenceLimitMs)
 {
     // Bounded by the transfer itself: it ends, or the library has said nothing
     // of it for as long as it gives a device to answer.
-    while (s_underWay && s_lastHeard.elapsed() < kUpgradeTimeoutMs)
+    while (s_underWay && s_lastHeard.elapsed() < silenceLimitMs)
         Timing::pumpUntil([] { return !s_underWay; }, 100);
     return !s_underWay;
 }

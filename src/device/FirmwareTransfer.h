@@ -45,10 +45,12 @@ public:
     // Whether the library took an image and has not yet said that its
     // transfer ended. GUI thread.
     static bool underWay();
+    // The time the library is given for a device to answer.
+    static constexpr int kUpgradeTimeoutMs = 10000;
     // For the program's end: a transfer broken off leaves its device in its
     // boot loader, so the one under way is let finish, its messages handled,
     // pumping events; it is given up only when the library stays silent for
-    // as long as it gives a device to answer. Once the end has begun
+    // `silenceLimitMs` (tests shorten it). Once the end has begun
     // (g_ProgramEnding) no transfer starts. True when none is under way.
-    static bool waitForTransferUnderWay();
+    static bool waitForTransferUnderWay(int silenceLimitMs = kUpgradeTimeoutMs);
 };

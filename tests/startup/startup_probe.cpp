@@ -9,6 +9,8 @@
 //   update (opens the first listed device as a person does, then starts the
 //   firmware update of its settings page: "update started", then "stage
 //   receiver" and "stage mouse" as each stage's transfer runs);
+// With "running", "qt state <file>": where Qt keeps its own state (its file
+// dialogs') in this start.
 // Every termination signal the program takes is reported as "requested <n>";
 // when the event loop ends, "window shown" or "window closed"; and last, after
 // the start-up returned, "calls: " and the device link calls in order.
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -172,6 +175,7 @@ void installProbe()
             if (w->objectName() == QLatin1String("DialogMain") && !reportedRunning) {
                 reportedRunning = true;
                 say("running");
+                say("qt state " + QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName());
                 timer->stop();
                 // The program's own handlers are installed by now: this is the same object.
                 if (TerminationSignals* termination = TerminationSignals::install())

@@ -779,7 +779,9 @@ void DialogChange::on_LeftButton_clicked()
 
 void DialogChange::slotButtonClicked()
 {
-    // While the program ends (its waits keep the window alive) no device opens.
+    // While the program ends (its waits keep the window alive) no device opens
+    // and no pairing dialog runs. This look covers openDevice below too: the
+    // way there runs no dialog and no event loop, so the end cannot begin on it.
     if (g_ProgramEnding)
         return;
     ClickScope scope;
@@ -815,9 +817,6 @@ void DialogChange::slotButtonClicked()
 
 void DialogChange::openDevice(const DeviceAllInfo& entry)
 {
-    // A dialog on the way was ended by the program's end.
-    if (g_ProgramEnding)
-        return;
     PostMsg* bus = PostMsg::GetInstance();
     bus->PostSelectMouseInfo(entry);
     g_DeviceModelId = entry.mid;

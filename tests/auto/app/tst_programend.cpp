@@ -4,6 +4,9 @@
 #include "core/HeldChanges.h"
 #include "core/Timing.h"
 #include "device/CurrentDevice.h"
+#include "device/DeviceWriters.h"
+#include "device/WorkingImage.h"
+#include "device/Worker.h"
 #include "ui/home/Dialog.h"
 #include "ui/settings/FormSetting.h"
 
@@ -36,6 +39,10 @@ private slots:
 
 private:
     void showHome();
+    // Opens the listed mouse by its card, as a person does.
+    void openByCard();
+    // The device thread's last pass has returned: all it asked of the link is logged.
+    static void waitForTheDeviceThread();
     // Runs `act` on the event loop until the end has ended it; the loop's exit code.
     int runUntilTheEnd(const std::function<void()>& act);
 
@@ -77,6 +84,7 @@ void tst_ProgramEnd::init()
 
 void tst_ProgramEnd::cleanup()
 {
+    HidSimControl::setExtraLatencyUs(0);
     StopUsbChanged();
     UsbServer_Exit();
     m_window.reset();
@@ -99,6 +107,24 @@ void tst_ProgramEnd::showHome()
     HidSimControl::clearCallLog();
 }
 
+void tst_ProgramEnd::openByCard()
+{
+    auto* card = m_window->listPage()->findChild<QToolButton*>("btn0");
+    QVERIFY(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<QStackedWidget*>("stackedWidgetMain")->currentWidget() == m_window->homePage()
+                                 && g_FullReadDone && WorkingImage::isCurrent(), 30000);
+    // The opening's wait notice is gone.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    HidSimControl::clearCallLog();
+}
+
+void tst_ProgramEnd::waitForTheDeviceThread()
+{
+    if (g_Worker)
+        QVERIFY(g_Worker->wait(30000));
+}
+
 int tst_ProgramEnd::runUntilTheEnd(const std::function<void()>& act)
 {
     QTimer limit;
@@ -116,6 +142,8 @@ void tst_ProgramEnd::endRunsOnce_data()
     QTest::newRow("a signal after it, as the loop winds down") << "signal after";
     QTest::newRow("the close button after it") << "close after";
     QTest::newRow("the tray's Exit after it") << "exit after";
+    // The end then waits for the mouse to take the last change sent.
+    QTest::newRow("the minimise while the mouse takes the last change") << "minimise during";
 }
 
 // A second way out, while the end waits or once it is done but the program
@@ -124,8 +152,20 @@ void tst_ProgramEnd::endRunsOnce_data()
 void tst_ProgramEnd::endRunsOnce()
 {
     QFETCH(QString, second);
-    showHome();
+    if (second == "minimise during")
+        openByCard();
+    else
+        showHome();
     const int code = runUntilTheEnd([&] {
+        if (second == "minimise during") {
+            // The mouse is slow to answer: the change is still on its way when
+            // the end begins, and the minimise comes while the end waits for it.
+            HidSimControl::setExtraLatencyUs(300000);
+            QVERIFY(WriteReportRateToDevice(8));
+            QTimer::singleShot(0, m_window.get(), [&] {
+                m_window->homePage()->findChild<QToolButton*>("MinButton")->click();
+            });
+        }
         if (second == "signal during")
             QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); });
         m_window->endInOrder();
@@ -149,6 +189,7 @@ void tst_ProgramEnd::nothingStartsAgain_data()
 {
     QTest::addColumn<QString>("road");
     QTest::newRow("a device card clicked while the end waits") << "card";
+    QTest::newRow("the open mouse unplugged as the end begins") << "unplugged";
     QTest::newRow("pairing from the device page (Space), ended by the end") << "space";
     QTest::newRow("pairing from the settings page, ended by the end") << "settings";
     QTest::newRow("pairing dialog closed while the end waits") << "space, closed";
@@ -157,23 +198,27 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     QTest::newRow("the device page's back arrow clicked while the end waits") << "back arrow, during";
 }
 
-// What the end stopped (device changes, the report link) is not started again
-// and no device page opens: the link calls end with the end's own.
+// What the end stopped (device changes, the report link) is not started again,
+// no device page opens and the list does not come back for a device gone: the
+// link calls end with the end's own.
 void tst_ProgramEnd::nothingStartsAgain()
 {
     QFETCH(QString, road);
     auto* pages = m_window->findChild<QStackedWidget*>("stackedWidgetMain");
     const int pageBefore = road == "card" ? 0 : 1;
-    if (road != "card") {
+    if (road == "unplugged") {
+        openByCard();
+    } else if (road != "card") {
         showHome();
         // A device page with its device, as the pairing dialog's callers expect.
         CurrentDevice::set(m_fx.link.listEntry("m7"));
     }
     const int code = runUntilTheEnd([&] {
         if (road == "card") {
-            // Delivered inside the end's first wait.
+            // Delivered inside the end's first wait; a person's press (not
+            // click(), which sends none) has the device page built by then.
             QTimer::singleShot(0, m_window.get(), [&] {
-                m_window->listPage()->findChild<QToolButton*>("btn0")->click();
+                QTest::mouseClick(m_window->listPage()->findChild<QToolButton*>("btn0"), Qt::LeftButton);
             });
             m_window->endInOrder();
             return;
@@ -205,6 +250,13 @@ void tst_ProgramEnd::nothingStartsAgain()
             disconnect(checked);
             return;
         }
+        if (road == "unplugged") {
+            // The device change the library reports for it is handled while the end waits.
+            QVERIFY(HidSimControl::unplug("m7"));
+            Worker::OnUsbDeviceChanged();
+            m_window->endInOrder();
+            return;
+        }
         // The signal comes while the pairing dialog runs.
         inNextModalRun([&] {
             if (road == "space, closed") {
@@ -225,6 +277,7 @@ void tst_ProgramEnd::nothingStartsAgain()
         }
     });
     QCOMPARE(code, 0);
+    waitForTheDeviceThread();
     QCOMPARE(pages->currentIndex(), pageBefore);
     const QStringList calls = DeviceLinkFixture::linkCalls();
     const int stopped = calls.indexOf("StopUsbChanged()");

@@ -139,20 +139,34 @@ void tst_PersonsFolders::rootRunLeavesEverythingItMakesThePersons()
 }
 
 // Qt's file dialogs keep their state through QSettings, which would make its
-// file as root in the person's config folder.
+// file as root in the person's config folder: the program's own start keeps
+// it in root's.
 void tst_PersonsFolders::qtsOwnStateStaysOutOfThePersonsConfig()
 {
     if (::geteuid() != 0)
         QSKIP("a run as root in another user's folders needs root");
+    const QString person = PathShape::otherUser();
     QTemporaryDir dir(QDir::homePath() + QStringLiteral("/person-XXXXXX"));
     QVERIFY(dir.isValid());
-    const QString config = dir.path() + QStringLiteral("/config");
-    QVERIFY(makePersonsFolder(config, PathShape::otherUser(), 0755));
-    const EnvironmentValue configValue("XDG_CONFIG_HOME", config);
-    QVERIFY(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(config + '/'));
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString config = home + QStringLiteral("/config");
+    QVERIFY(makePersonsFolder(home, person, 0755));
+    QVERIFY(makePersonsFolder(config, person, 0755));
+    {
+        const EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+        QVERIFY(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(config + '/'));
+    }
 
-    AppStartup::keepQtStateOwn();
-    const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    ProbeProcess probe(home, makeProbeAppDir(dir.path() + QStringLiteral("/app")), "quit");
+    QProcessEnvironment env = probe.processEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("HIDSIM_DIR"), dir.path() + QStringLiteral("/hidsim"));
+    probe.setProcessEnvironment(env);
+    probe.start();
+    QVERIFY2(probe.finish(), qPrintable(probe.errors()));
+    const QString said = probe.lineStartingWith(QStringLiteral("qt state "));
+    QVERIFY2(!said.isNull(), qPrintable(probe.lines().join('\n') + probe.errors()));
+    const QString kept = said.mid(9);
     QVERIFY2(!kept.startsWith(config + '/'), qPrintable(kept));
     const passwd* root = ::getpwuid(0);
     QVERIFY(root);

@@ -8,6 +8,7 @@
 #include "core/PostMsg.h"
 #include "core/WriteQueue.h"
 #include "device/CurrentDevice.h"
+#include "device/FirmwareTransfer.h"
 #include "device/Worker.h"
 #include "platform/Registry.h"
 #include "ui/settings/FormSetting.h"
@@ -57,6 +58,8 @@ private slots:
     void keysDuringTransfer();
     void noTransferStartsOnceTheEndBegan_data();
     void noTransferStartsOnceTheEndBegan();
+    void endWaitsForTheTransferUnderWay_data();
+    void endWaitsForTheTransferUnderWay();
     void transferWaitsForItsRecord_data();
     void transferWaitsForItsRecord();
     void transferNeedsItsRecord();
@@ -807,6 +810,70 @@ void tst_FirmwareUpdate::noTransferStartsOnceTheEndBegan()
     QCOMPARE(record(), before);
     QCOMPARE(listed("r11").contains("boot-loader"), repair);
     QVERIFY(!listed("m11").contains("boot-loader"));
+}
+
+void tst_FirmwareUpdate::endWaitsForTheTransferUnderWay_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("the update ended before") << "ended";
+    QTest::newRow("the receiver's transfer under way") << "under way";
+    // Last: the library never says that this transfer ended.
+    QTest::newRow("the library falls silent mid-transfer") << "silent";
+}
+
+// What the program's end waits for (it has begun: nothing new starts). A
+// transfer under way runs to its end, so its device leaves its boot loader; an
+// update already over holds nothing up; a library that falls silent in the
+// middle of a transfer is given up once it has said nothing for the limit, so
+// the end still comes.
+void tst_FirmwareUpdate::endWaitsForTheTransferUnderWay()
+{
+    QFETCH(QString, when);
+
+    putModelImages();
+    QVERIFY(openMouseOnCable(true));
+    std::unique_ptr<FormSetting> page(new FormSetting);
+    page->show();
+    PostMsg::GetInstance()->PostSetver(0);
+    // At the library's own speed a transfer can be met in its middle.
+    const double scale = HidSimControl::timeScale();
+    auto restoreScale = qScopeGuard([scale] { HidSimControl::setTimeScale(scale); });
+    if (when != "ended")
+        HidSimControl::setTimeScale(1);
+    bool midway = false;
+    connect(PostMsg::GetInstance(), &PostMsg::SigProgress, page.get(),
+            [&](int value, int status) { midway = midway || (status == 0 && value >= 10 && value < 40); });
+    QVERIFY(page->StartUpdate());
+    if (when == "ended") {
+        QVERIFY(waitForRunEnd(*page));
+        QCOMPARE(statuses(m_progress), QList<int>{2});
+        QVERIFY(!FirmwareTransfer::underWay());
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return midway; }, 30000));
+        QVERIFY(FirmwareTransfer::underWay());
+        if (when == "silent")
+            QVERIFY(HidSimControl::reset(HidSimControl::scenario()));
+    }
+
+    g_ProgramEnding = true;
+    // A wait that never gives up fails here rather than hang the run.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { qFatal("the end still waits for a transfer the library fell silent on"); });
+    watchdog.start(30000);
+    // Where the library falls silent, a short limit stands for its ten
+    // seconds: the wait is given up on silence alone, however long.
+    const bool none = when == "silent" ? FirmwareTransfer::waitForTransferUnderWay(300)
+                                       : FirmwareTransfer::waitForTransferUnderWay();
+    watchdog.stop();
+
+    QCOMPARE(none, when != "silent");
+    QCOMPARE(FirmwareTransfer::underWay(), when == "silent");
+    if (when == "under way") {
+        QVERIFY2(listed("r11").contains(" v1.6 "), qPrintable(listed("r11")));
+        // The mouse's transfer is not started once the end has begun.
+        QVERIFY2(listed("m11").contains(" v1.3 "), qPrintable(listed("m11")));
+    }
 }
 
 void tst_FirmwareUpdate::openRunDialog(bool repair, std::unique_ptr<FormSetting>& page)
