@@ -16,9 +16,8 @@ void say(QString* error, const QString& why)
 
 }  // namespace
 
-SettingsFile::SettingsFile(const QString& path, QSettings::Format format, const char* codec)
+SettingsFile::SettingsFile(const QString& path, QSettings::Format, const char* codec)
     : m_path(path)
-    , m_format(format)
     , m_codec(codec)
 {
 }

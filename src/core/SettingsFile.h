@@ -23,6 +23,8 @@ class SettingsFile
 {
 public:
     // `codec` as for QSettings::setIniCodec; null keeps QSettings' default.
+    // Both formats are the same INI text here: `format` names which one the
+    // caller's file is, and changes nothing.
     SettingsFile(const QString& path, QSettings::Format format, const char* codec = nullptr);
 
     // Every key ("group/name") and its value into *values; empty when the file
@@ -43,6 +45,5 @@ private:
     QTextCodec* codec() const;
 
     QString m_path;
-    QSettings::Format m_format;  // both formats are the same INI text here
     const char* m_codec;
 };
