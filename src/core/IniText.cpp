@@ -2,12 +2,15 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QMetaType>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QTextCodec>
+
+#include <climits>
 
 namespace {
 
@@ -175,6 +178,126 @@ QStringList splitArgs(const QString& s, int open)
     return result;
 }
 
+// Whether a streamed value can be read within the bytes given: Qt sets aside
+// room for a list's stated count before it reads a single item, so a number
+// changed by hand in a file could have it ask for gigabytes and end the
+// program. The kinds a setting is kept as are walked through, every count held
+// against the bytes left; any other kind is not read.
+bool boundedVariant(QDataStream& in, bool nullFlag, int depth);
+
+bool skipBytes(QDataStream& in, quint32 n)
+{
+    return in.skipRawData(int(n)) == int(n);
+}
+
+// A QString or QByteArray: its length in bytes (all ones for a null one), then
+// the bytes.
+bool boundedText(QDataStream& in)
+{
+    quint32 length = 0;
+    in >> length;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    return length == 0xFFFFFFFFu || (length <= quint32(INT_MAX) && skipBytes(in, length));
+}
+
+// A count of items that each take at least `least` bytes: no more than the
+// bytes left can hold.
+bool boundedCount(QDataStream& in, quint32 least, quint32* count)
+{
+    in >> *count;
+    const qint64 left = in.device()->bytesAvailable();
+    return in.status() == QDataStream::Ok && qint64(*count) * least <= left;
+}
+
+// A value's type as the stream names it; before Qt 5's streams some types had
+// numbers of their own (a float was 135).
+quint32 streamedType(QDataStream& in)
+{
+    quint32 type = 0;
+    in >> type;
+    if (in.version() < QDataStream::Qt_5_0 && type >= 128)
+        type -= 97;
+    return type;
+}
+
+bool boundedVariant(QDataStream& in, bool nullFlag, int depth)
+{
+    if (depth > 32)
+        return false;
+    const quint32 type = streamedType(in);
+    if (nullFlag) {
+        quint8 isNull = 0;
+        in >> isNull;
+    }
+    if (in.status() != QDataStream::Ok)
+        return false;
+    const quint32 itemLeast = nullFlag ? 5 : 4;  // a streamed value's own header
+    quint32 count = 0;
+    switch (type) {
+    case QMetaType::Bool:
+        return skipBytes(in, 1);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return skipBytes(in, 4);
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return skipBytes(in, 8);
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return boundedText(in);
+    case QMetaType::QStringList:
+        if (!boundedCount(in, 4, &count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!boundedText(in))
+                return false;
+        }
+        return true;
+    case QMetaType::QVariantList:
+        if (!boundedCount(in, itemLeast, &count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!boundedVariant(in, nullFlag, depth + 1))
+                return false;
+        }
+        return true;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        if (!boundedCount(in, 4 + itemLeast, &count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!boundedText(in) || !boundedVariant(in, nullFlag, depth + 1))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool safeToStream(const QByteArray& a, QDataStream::Version version)
+{
+    QDataStream in(a);
+    in.setVersion(version);
+    // Dates and times, the geometry types and colours are read field by
+    // field, so they are bounded too, but only on their own: their sizes
+    // differ by version.
+    switch (streamedType(in)) {
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: case QMetaType::QRect:
+    case QMetaType::QRectF: case QMetaType::QSize: case QMetaType::QSizeF: case QMetaType::QPoint:
+    case QMetaType::QPointF: case QMetaType::QLine: case QMetaType::QLineF: case QMetaType::QChar:
+    case QMetaType::Float: case QMetaType::QColor:
+        return true;
+    default:
+        break;
+    }
+    in.device()->seek(0);
+    in.resetStatus();
+    return boundedVariant(in, version >= QDataStream::Qt_4_2, 0);
+}
+
 QVariant stringToVariant(const QString& s)
 {
     if (!s.startsWith(QLatin1Char('@')))
@@ -187,8 +310,11 @@ QVariant stringToVariant(const QString& s)
         } else if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
             const bool dateTime = s.at(1) == QLatin1Char('D');
             QByteArray a = s.midRef(dateTime ? 10 : 9).toLatin1();
+            const QDataStream::Version version = dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0;
+            if (!safeToStream(a, version))
+                return QVariant();
             QDataStream stream(&a, QIODevice::ReadOnly);
-            stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            stream.setVersion(version);
             QVariant result;
             stream >> result;
             return result;
@@ -591,10 +717,16 @@ QVariantMap IniText::values(const QByteArray& data, QTextCodec* codec)
     QVariantMap parsed;
     for (auto it = sections.cbegin(); it != sections.cend(); ++it)
         readSection(it.key(), it.value(), codec, &parsed);
-    // A key is looked up by its normal form ("a//b" as "a/b"), as QSettings does.
+    // A key is known by its normal form ("a//b" as "a/b"), as QSettings looks
+    // it up, and has the value QSettings gives for it: so what is read is
+    // what writing it again keeps, and a stray slash in a file edited by hand
+    // does not leave every later write refused.
     QVariantMap values;
-    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it)
-        values.insert(it.key(), it.key().isEmpty() ? QVariant() : parsed.value(normalizedKey(it.key())));
+    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
+        const QString key = normalizedKey(it.key());
+        if (!key.isEmpty())
+            values.insert(key, parsed.value(key));
+    }
     return values;
 }
 

@@ -76,6 +76,8 @@ private slots:
     void textAsQtWritesIt();
     void readsAsQtReadsIt_data();
     void readsAsQtReadsIt();
+    void handEditedFileStaysUsable_data();
+    void handEditedFileStaysUsable();
     void writeThroughALinkMakesNothingBesideIt_data();
     void writeThroughALinkMakesNothingBesideIt();
     void aFifoSwappedInHoldsNoRead();
@@ -397,9 +399,10 @@ void tst_SettingsStores::textAsQtWritesIt_data()
 }
 
 namespace {
-// What QSettings itself reads of a file, key by key. It keeps what it read or
-// wrote of a file by its name, for the life of the process: it is given a
-// copy under a name of its own.
+// What QSettings itself reads of a file, key by key, under the name it looks
+// each key up by ("a//b/" as "a/b"). It keeps what it read or wrote of a file
+// by its name, for the life of the process: it is given a copy under a name of
+// its own.
 QVariantMap qtRead(const QString& file, QSettings::Format format, const char* codec)
 {
     static int s_copies = 0;
@@ -410,8 +413,11 @@ QVariantMap qtRead(const QString& file, QSettings::Format format, const char* co
     if (codec)
         qt.setIniCodec(codec);
     QVariantMap values;
-    for (const QString& key : qt.allKeys())
-        values.insert(key, qt.value(key));
+    for (const QString& key : qt.allKeys()) {
+        const QString name = key.split('/', Qt::SkipEmptyParts).join('/');
+        if (!name.isEmpty())
+            values.insert(name, qt.value(key));
+    }
     return values;
 }
 
@@ -509,6 +515,53 @@ void tst_SettingsStores::readsAsQtReadsIt()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void tst_SettingsStores::handEditedFileStaysUsable_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QVariantMap>("expected");
+    // A streamed list whose count was changed to four thousand million: read
+    // as it stood, it would have room set aside for that many before a single
+    // item, and end the program.
+    QTest::newRow("a list of texts with a count past its bytes")
+        << QByteArray("[Language]\nLanguage=4\n[X]\nl=@Variant(\\0\\0\\0\\xb\\xf0\\0\\0\\0)\n")
+        << QVariantMap{{"Language/Language", "4"}, {"X/l", QVariant()}};
+    QTest::newRow("a list inside a list with a count past its bytes")
+        << QByteArray("[Language]\nLanguage=4\n[X]\n"
+                      "l=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n")
+        << QVariantMap{{"Language/Language", "4"}, {"X/l", QVariant()}};
+    // Known by the name every lookup uses (and, as QSettings reads it, with
+    // no value under that name), so the file still takes a write.
+    QTest::newRow("a key with a stray slash")
+        << QByteArray("[Language]\nLanguage=4\n[AutoStart]\n/Enable/=true\n")
+        << QVariantMap{{"Language/Language", "4"}, {"AutoStart/Enable", QVariant()}};
+}
+
+// A settings file edited by hand is read without harm, and what was read of it
+// can be written back with a change: the person's next choice is kept.
+void tst_SettingsStores::handEditedFileStaysUsable()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QVariantMap, expected);
+    QTemporaryDir dir(m_home.path() + "/edited-XXXXXX");
+    const QString path = dir.filePath("Macro.ini");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+    }
+    const SettingsFile file(path, QSettings::IniFormat, "UTF-8");
+    QVariantMap values;
+    QVERIFY(file.read(&values));
+    QCOMPARE(values, expected);
+    values.insert("Language/Language", 1);
+    QString error;
+    QVERIFY2(file.write(values, &error), qPrintable(error));
+    QVariantMap back;
+    QVERIFY(file.read(&back));
+    QCOMPARE(back.value("Language/Language").toInt(), 1);
+    QCOMPARE(back.keys(), expected.keys());
 }
 
 void tst_SettingsStores::writeThroughALinkMakesNothingBesideIt_data()
