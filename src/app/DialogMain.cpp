@@ -395,6 +395,10 @@ void DialogMain::goToTray()
 
 void DialogMain::restoreFromTray(bool tellDevice)
 {
+    // The end has told the mouse the program is gone and closes the window:
+    // the mouse is not told it is back just before its link closes.
+    if (g_ProgramEnding)
+        return;
     show();
     if (tellDevice && homePageShown())
         UsbServer_SetPCDriverStatus(true);
@@ -443,7 +447,7 @@ void DialogMain::changeEvent(QEvent* e)
     // Back from a minimise without a tray: as the tray's restore does.
     if (e->type() == QEvent::WindowStateChange && m_minimisedWithoutTray && !isMinimized()) {
         m_minimisedWithoutTray = false;
-        if (homePageShown())
+        if (homePageShown() && !g_ProgramEnding)
             UsbServer_SetPCDriverStatus(true);
     }
 }

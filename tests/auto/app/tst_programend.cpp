@@ -85,6 +85,7 @@ void tst_ProgramEnd::init()
 void tst_ProgramEnd::cleanup()
 {
     HidSimControl::setExtraLatencyUs(0);
+    DialogMain::setTrayAvailabilityForTests(nullptr);
     StopUsbChanged();
     UsbServer_Exit();
     m_window.reset();
@@ -196,6 +197,11 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     QTest::newRow("the device page's back arrow, a signal in its wait") << "back arrow";
     QTest::newRow("the device page's back arrow, a signal while it sends a held change") << "back arrow, held";
     QTest::newRow("the device page's back arrow clicked while the end waits") << "back arrow, during";
+    // The window is away and comes back after the end told the mouse the
+    // program is gone: the mouse is not told it is there again.
+    QTest::newRow("the tray icon clicked while the end waits") << "tray click";
+    QTest::newRow("the tray's Restore while the end waits") << "tray restore";
+    QTest::newRow("the window back from a minimise without a tray while the end waits") << "unminimised";
 }
 
 // What the end stopped (device changes, the report link) is not started again,
@@ -250,6 +256,31 @@ void tst_ProgramEnd::nothingStartsAgain()
             disconnect(checked);
             return;
         }
+        if (road.startsWith("tray") || road == "unminimised") {
+            DialogMain::setTrayAvailabilityForTests([road] { return road != "unminimised"; });
+            m_window->homePage()->findChild<QToolButton*>("MinButton")->click();
+            HidSimControl::clearCallLog();
+            // The window comes back once the end has told the mouse the
+            // program is gone, in the waits the end runs after that.
+            auto* poll = new QTimer(m_window.get());
+            connect(poll, &QTimer::timeout, m_window.get(), [this, road, poll] {
+                if (!DeviceLinkFixture::linkCalls().contains("UsbServer_SetPCDriverStatus(0)"))
+                    return;
+                poll->stop();
+                if (road == "tray click")
+                    emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+                else if (road == "tray restore")
+                    m_window->slotActionMain();
+                else
+                    m_window->showNormal();
+            });
+            poll->start(0);
+            if (road == "unminimised")
+                m_window->endInOrder();
+            else
+                m_window->slotActionExitApp();
+            return;
+        }
         if (road == "unplugged") {
             // The device change the library reports for it is handled while the end waits.
             QVERIFY(HidSimControl::unplug("m7"));
@@ -277,6 +308,8 @@ void tst_ProgramEnd::nothingStartsAgain()
         }
     });
     QCOMPARE(code, 0);
+    // What the end's waits left queued (the tray's click is handled later).
+    QCoreApplication::processEvents();
     waitForTheDeviceThread();
     QCOMPARE(pages->currentIndex(), pageBefore);
     const QStringList calls = DeviceLinkFixture::linkCalls();
@@ -284,10 +317,10 @@ void tst_ProgramEnd::nothingStartsAgain()
     QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
     QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
              qPrintable(calls.join('\n')));
-    // Nothing the back arrow still had to do touches the link once the end has
-    // stopped the device changes: the end's own close of the link is all.
-    if (road.startsWith("back arrow"))
-        QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
+    // Nothing touches the link once the end has stopped the device changes
+    // (what the back arrow still had to do, the window coming back telling the
+    // mouse the program is there): the end's own close of the link is all.
+    QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
 }
 
