@@ -1,6 +1,7 @@
 #include "../home/tst_dialogchangefixture.h"
 
 #include "app/DialogMain.h"
+#include "core/FileCreation.h"
 #include "core/HeldChanges.h"
 #include "core/Timing.h"
 #include "device/CurrentDevice.h"
@@ -138,38 +139,63 @@ int tst_ProgramEnd::runUntilTheEnd(const std::function<void()>& act)
 
 void tst_ProgramEnd::endRunsOnce_data()
 {
+    QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("a signal while it waits") << "signal during";
-    QTest::newRow("a signal after it, as the loop winds down") << "signal after";
-    QTest::newRow("the close button after it") << "close after";
-    QTest::newRow("the tray's Exit after it") << "exit after";
-    // The end then waits for the mouse to take the last change sent.
-    QTest::newRow("the minimise while the mouse takes the last change") << "minimise during";
+    // A change is still on its way to an open mouse: the end waits for it.
+    QTest::addColumn<bool>("mouseBusy");
+    QTest::newRow("a signal while it waits") << "signal" << "signal during" << false;
+    QTest::newRow("a signal after it, as the loop winds down") << "signal" << "signal after" << false;
+    QTest::newRow("the close button after it") << "signal" << "close after" << false;
+    QTest::newRow("the tray's Exit after it") << "signal" << "exit after" << false;
+    QTest::newRow("the minimise while the mouse takes the last change") << "signal" << "minimise during" << true;
+    QTest::newRow("the close button while the mouse takes the last change") << "signal" << "close during" << true;
+    QTest::newRow("the close button, then a signal while the mouse takes the last change")
+        << "close button" << "signal during" << true;
+    QTest::newRow("the close button twice, the second while the mouse takes the last change")
+        << "close button" << "close during" << true;
 }
 
 // A second way out, while the end waits or once it is done but the program
 // still runs (its caller's own wait goes on): the link is stopped and closed
-// once, the device page's close runs once.
+// once, the device page's close runs once, and the device cache is not written
+// once the link is closed (a second close run inside the first one's wait
+// ended the program under it).
 void tst_ProgramEnd::endRunsOnce()
 {
+    QFETCH(QString, first);
     QFETCH(QString, second);
-    if (second == "minimise during")
+    QFETCH(bool, mouseBusy);
+    if (mouseBusy)
         openByCard();
     else
         showHome();
+    // Whether the link was still open at each write of the device cache.
+    QVector<bool> cacheWrittenWhileOpen;
+    FileCreation::setCreatedHookForTests([&cacheWrittenWhileOpen](const char* path) {
+        if (QString::fromLocal8Bit(path).contains("/Device_Info/"))
+            cacheWrittenWhileOpen << !DeviceLinkFixture::linkCalls().contains("UsbServer_Exit()");
+    });
+    const auto noHook = qScopeGuard([] { FileCreation::setCreatedHookForTests({}); });
     const int code = runUntilTheEnd([&] {
-        if (second == "minimise during") {
+        auto click = [&](const char* button) {
+            m_window->homePage()->findChild<QToolButton*>(button)->click();
+        };
+        if (mouseBusy) {
             // The mouse is slow to answer: the change is still on its way when
-            // the end begins, and the minimise comes while the end waits for it.
+            // the end begins, and the second way out comes while the end waits for it.
             HidSimControl::setExtraLatencyUs(300000);
             QVERIFY(WriteReportRateToDevice(8));
-            QTimer::singleShot(0, m_window.get(), [&] {
-                m_window->homePage()->findChild<QToolButton*>("MinButton")->click();
-            });
         }
-        if (second == "signal during")
+        if (second == "minimise during")
+            QTimer::singleShot(0, m_window.get(), [&] { click("MinButton"); });
+        else if (second == "close during")
+            QTimer::singleShot(0, m_window.get(), [&] { click("CloseButton"); });
+        else if (second == "signal during")
             QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); });
-        m_window->endInOrder();
+        if (first == "close button")
+            click("CloseButton");
+        else
+            m_window->endInOrder();
         if (second == "signal after")
             m_window->endInOrder();
         else if (second == "close after")
@@ -184,6 +210,10 @@ void tst_ProgramEnd::endRunsOnce()
     QCOMPARE(calls.count("StopUsbChanged()"), 1);
     QCOMPARE(calls.count("UsbServer_Exit()"), 1);
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
+    // The cache keeps what the mouse took, written before its link closed.
+    if (mouseBusy)
+        QVERIFY(!cacheWrittenWhileOpen.isEmpty());
+    QVERIFY(!cacheWrittenWhileOpen.contains(false));
 }
 
 void tst_ProgramEnd::nothingStartsAgain_data()
