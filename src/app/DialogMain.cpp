@@ -417,7 +417,8 @@ void DialogMain::actOnTray(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Context:
-        if (m_trayMenu)
+        // Not while the end waits: it would wait for the menu to be closed.
+        if (m_trayMenu && !g_ProgramEnding)
             m_trayMenu->exec(QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:

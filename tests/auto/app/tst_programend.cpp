@@ -231,6 +231,7 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     // program is gone: the mouse is not told it is there again.
     QTest::newRow("the tray icon clicked while the end waits") << "tray click";
     QTest::newRow("the tray's Restore while the end waits") << "tray restore";
+    QTest::newRow("the tray icon's menu asked for while the end waits") << "tray menu";
     QTest::newRow("the window back from a minimise without a tray while the end waits") << "unminimised";
 }
 
@@ -249,6 +250,17 @@ void tst_ProgramEnd::nothingStartsAgain()
         // A device page with its device, as the pairing dialog's callers expect.
         CurrentDevice::set(m_fx.link.listEntry("m7"));
     }
+    // Menus that came up while the end ran (each closed at once, so the end
+    // does not wait for the person to close it).
+    int menusShown = 0;
+    QTimer menuCloser;
+    connect(&menuCloser, &QTimer::timeout, [&menusShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++menusShown;
+            popup->close();
+        }
+    });
+    menuCloser.start(0);
     const int code = runUntilTheEnd([&] {
         if (road == "card") {
             // Delivered inside the end's first wait; a person's press (not
@@ -301,6 +313,8 @@ void tst_ProgramEnd::nothingStartsAgain()
                     emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
                 else if (road == "tray restore")
                     m_window->slotActionMain();
+                else if (road == "tray menu")
+                    emit m_window->trayIcon()->activated(QSystemTrayIcon::Context);
                 else
                     m_window->showNormal();
             });
@@ -340,6 +354,8 @@ void tst_ProgramEnd::nothingStartsAgain()
     QCOMPARE(code, 0);
     // What the end's waits left queued (the tray's click is handled later).
     QCoreApplication::processEvents();
+    menuCloser.stop();
+    QCOMPARE(menusShown, 0);
     waitForTheDeviceThread();
     QCOMPARE(pages->currentIndex(), pageBefore);
     const QStringList calls = DeviceLinkFixture::linkCalls();
