@@ -395,6 +395,10 @@ void DialogMain::goToTray()
 
 void DialogMain::restoreFromTray(bool tellDevice)
 {
+    // The end has told the mouse the program is gone and closes the window:
+    // the mouse is not told it is back just before its link closes.
+    if (g_ProgramEnding)
+        return;
     show();
     if (tellDevice && homePageShown())
         UsbServer_SetPCDriverStatus(true);
@@ -413,7 +417,8 @@ void DialogMain::actOnTray(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Context:
-        if (m_trayMenu)
+        // Not while the end waits: it would wait for the menu to be closed.
+        if (m_trayMenu && !g_ProgramEnding)
             m_trayMenu->exec(QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:
@@ -443,7 +448,7 @@ void DialogMain::changeEvent(QEvent* e)
     // Back from a minimise without a tray: as the tray's restore does.
     if (e->type() == QEvent::WindowStateChange && m_minimisedWithoutTray && !isMinimized()) {
         m_minimisedWithoutTray = false;
-        if (homePageShown())
+        if (homePageShown() && !g_ProgramEnding)
             UsbServer_SetPCDriverStatus(true);
     }
 }

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -284,6 +285,12 @@ void Dialog::on_UpArrow_clicked()
 
 void Dialog::on_CloseButton_clicked()
 {
+    // A second close (the button again, a signal, the tray's Exit) during the
+    // waits below would end the program inside them, and this one would then
+    // write the cache after the link closed: this close goes on to the end.
+    if (m_closing)
+        return;
+    const QScopedValueRollback<bool> closing(m_closing, true);
     // The program ends: a change still held back goes first, and the wait
     // below lets it land.
     HeldChanges::finishForEnd();

@@ -74,6 +74,8 @@ private:
     FormSetting* m_settingsPage = nullptr;
     UpDataParam* m_upDataParam = nullptr;
     QString m_pictureFolder;
+    // While on_CloseButton_clicked runs (it ends the program).
+    bool m_closing = false;
 
     QFrame* m_frame2 = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;

@@ -1,6 +1,7 @@
 #include "../home/tst_dialogchangefixture.h"
 
 #include "app/DialogMain.h"
+#include "core/FileCreation.h"
 #include "core/HeldChanges.h"
 #include "core/Timing.h"
 #include "device/CurrentDevice.h"
@@ -85,6 +86,7 @@ void tst_ProgramEnd::init()
 void tst_ProgramEnd::cleanup()
 {
     HidSimControl::setExtraLatencyUs(0);
+    DialogMain::setTrayAvailabilityForTests(nullptr);
     StopUsbChanged();
     UsbServer_Exit();
     m_window.reset();
@@ -137,38 +139,63 @@ int tst_ProgramEnd::runUntilTheEnd(const std::function<void()>& act)
 
 void tst_ProgramEnd::endRunsOnce_data()
 {
+    QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("a signal while it waits") << "signal during";
-    QTest::newRow("a signal after it, as the loop winds down") << "signal after";
-    QTest::newRow("the close button after it") << "close after";
-    QTest::newRow("the tray's Exit after it") << "exit after";
-    // The end then waits for the mouse to take the last change sent.
-    QTest::newRow("the minimise while the mouse takes the last change") << "minimise during";
+    // A change is still on its way to an open mouse: the end waits for it.
+    QTest::addColumn<bool>("mouseBusy");
+    QTest::newRow("a signal while it waits") << "signal" << "signal during" << false;
+    QTest::newRow("a signal after it, as the loop winds down") << "signal" << "signal after" << false;
+    QTest::newRow("the close button after it") << "signal" << "close after" << false;
+    QTest::newRow("the tray's Exit after it") << "signal" << "exit after" << false;
+    QTest::newRow("the minimise while the mouse takes the last change") << "signal" << "minimise during" << true;
+    QTest::newRow("the close button while the mouse takes the last change") << "signal" << "close during" << true;
+    QTest::newRow("the close button, then a signal while the mouse takes the last change")
+        << "close button" << "signal during" << true;
+    QTest::newRow("the close button twice, the second while the mouse takes the last change")
+        << "close button" << "close during" << true;
 }
 
 // A second way out, while the end waits or once it is done but the program
 // still runs (its caller's own wait goes on): the link is stopped and closed
-// once, the device page's close runs once.
+// once, the device page's close runs once, and the device cache is not written
+// once the link is closed (a second close run inside the first one's wait
+// ended the program under it).
 void tst_ProgramEnd::endRunsOnce()
 {
+    QFETCH(QString, first);
     QFETCH(QString, second);
-    if (second == "minimise during")
+    QFETCH(bool, mouseBusy);
+    if (mouseBusy)
         openByCard();
     else
         showHome();
+    // Whether the link was still open at each write of the device cache.
+    QVector<bool> cacheWrittenWhileOpen;
+    FileCreation::setCreatedHookForTests([&cacheWrittenWhileOpen](const char* path) {
+        if (QString::fromLocal8Bit(path).contains("/Device_Info/"))
+            cacheWrittenWhileOpen << !DeviceLinkFixture::linkCalls().contains("UsbServer_Exit()");
+    });
+    const auto noHook = qScopeGuard([] { FileCreation::setCreatedHookForTests({}); });
     const int code = runUntilTheEnd([&] {
-        if (second == "minimise during") {
+        auto click = [&](const char* button) {
+            m_window->homePage()->findChild<QToolButton*>(button)->click();
+        };
+        if (mouseBusy) {
             // The mouse is slow to answer: the change is still on its way when
-            // the end begins, and the minimise comes while the end waits for it.
+            // the end begins, and the second way out comes while the end waits for it.
             HidSimControl::setExtraLatencyUs(300000);
             QVERIFY(WriteReportRateToDevice(8));
-            QTimer::singleShot(0, m_window.get(), [&] {
-                m_window->homePage()->findChild<QToolButton*>("MinButton")->click();
-            });
         }
-        if (second == "signal during")
+        if (second == "minimise during")
+            QTimer::singleShot(0, m_window.get(), [&] { click("MinButton"); });
+        else if (second == "close during")
+            QTimer::singleShot(0, m_window.get(), [&] { click("CloseButton"); });
+        else if (second == "signal during")
             QTimer::singleShot(0, m_window.get(), [&] { m_window->endInOrder(); });
-        m_window->endInOrder();
+        if (first == "close button")
+            click("CloseButton");
+        else
+            m_window->endInOrder();
         if (second == "signal after")
             m_window->endInOrder();
         else if (second == "close after")
@@ -183,6 +210,10 @@ void tst_ProgramEnd::endRunsOnce()
     QCOMPARE(calls.count("StopUsbChanged()"), 1);
     QCOMPARE(calls.count("UsbServer_Exit()"), 1);
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
+    // The cache keeps what the mouse took, written before its link closed.
+    if (mouseBusy)
+        QVERIFY(!cacheWrittenWhileOpen.isEmpty());
+    QVERIFY(!cacheWrittenWhileOpen.contains(false));
 }
 
 void tst_ProgramEnd::nothingStartsAgain_data()
@@ -196,6 +227,12 @@ void tst_ProgramEnd::nothingStartsAgain_data()
     QTest::newRow("the device page's back arrow, a signal in its wait") << "back arrow";
     QTest::newRow("the device page's back arrow, a signal while it sends a held change") << "back arrow, held";
     QTest::newRow("the device page's back arrow clicked while the end waits") << "back arrow, during";
+    // The window is away and comes back after the end told the mouse the
+    // program is gone: the mouse is not told it is there again.
+    QTest::newRow("the tray icon clicked while the end waits") << "tray click";
+    QTest::newRow("the tray's Restore while the end waits") << "tray restore";
+    QTest::newRow("the tray icon's menu asked for while the end waits") << "tray menu";
+    QTest::newRow("the window back from a minimise without a tray while the end waits") << "unminimised";
 }
 
 // What the end stopped (device changes, the report link) is not started again,
@@ -213,6 +250,17 @@ void tst_ProgramEnd::nothingStartsAgain()
         // A device page with its device, as the pairing dialog's callers expect.
         CurrentDevice::set(m_fx.link.listEntry("m7"));
     }
+    // Menus that came up while the end ran (each closed at once, so the end
+    // does not wait for the person to close it).
+    int menusShown = 0;
+    QTimer menuCloser;
+    connect(&menuCloser, &QTimer::timeout, [&menusShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++menusShown;
+            popup->close();
+        }
+    });
+    menuCloser.start(0);
     const int code = runUntilTheEnd([&] {
         if (road == "card") {
             // Delivered inside the end's first wait; a person's press (not
@@ -250,6 +298,33 @@ void tst_ProgramEnd::nothingStartsAgain()
             disconnect(checked);
             return;
         }
+        if (road.startsWith("tray") || road == "unminimised") {
+            DialogMain::setTrayAvailabilityForTests([road] { return road != "unminimised"; });
+            m_window->homePage()->findChild<QToolButton*>("MinButton")->click();
+            HidSimControl::clearCallLog();
+            // The window comes back once the end has told the mouse the
+            // program is gone, in the waits the end runs after that.
+            auto* poll = new QTimer(m_window.get());
+            connect(poll, &QTimer::timeout, m_window.get(), [this, road, poll] {
+                if (!DeviceLinkFixture::linkCalls().contains("UsbServer_SetPCDriverStatus(0)"))
+                    return;
+                poll->stop();
+                if (road == "tray click")
+                    emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+                else if (road == "tray restore")
+                    m_window->slotActionMain();
+                else if (road == "tray menu")
+                    emit m_window->trayIcon()->activated(QSystemTrayIcon::Context);
+                else
+                    m_window->showNormal();
+            });
+            poll->start(0);
+            if (road == "unminimised")
+                m_window->endInOrder();
+            else
+                m_window->slotActionExitApp();
+            return;
+        }
         if (road == "unplugged") {
             // The device change the library reports for it is handled while the end waits.
             QVERIFY(HidSimControl::unplug("m7"));
@@ -277,6 +352,10 @@ void tst_ProgramEnd::nothingStartsAgain()
         }
     });
     QCOMPARE(code, 0);
+    // What the end's waits left queued (the tray's click is handled later).
+    QCoreApplication::processEvents();
+    menuCloser.stop();
+    QCOMPARE(menusShown, 0);
     waitForTheDeviceThread();
     QCOMPARE(pages->currentIndex(), pageBefore);
     const QStringList calls = DeviceLinkFixture::linkCalls();
@@ -284,10 +363,10 @@ void tst_ProgramEnd::nothingStartsAgain()
     QVERIFY2(stopped >= 0, qPrintable(calls.join('\n')));
     QVERIFY2(calls.mid(stopped + 1).filter(QRegularExpression("^(StartUsbChanged|UsbServerC_Start)")).isEmpty(),
              qPrintable(calls.join('\n')));
-    // Nothing the back arrow still had to do touches the link once the end has
-    // stopped the device changes: the end's own close of the link is all.
-    if (road.startsWith("back arrow"))
-        QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
+    // Nothing touches the link once the end has stopped the device changes
+    // (what the back arrow still had to do, the window coming back telling the
+    // mouse the program is there): the end's own close of the link is all.
+    QVERIFY2(calls.mid(stopped + 1) == QStringList{"UsbServer_Exit()"}, qPrintable(calls.join('\n')));
     QCOMPARE(calls.last(), QString("UsbServer_Exit()"));
 }
 
