@@ -84,6 +84,12 @@ QByteArray record(const QByteArray& name, int count, const QByteArray& events)
     return macroRecordBytes(name, count, events);
 }
 
+// The macro "m" most save tests edit: three key events, and the record of
+// the two that removing its last event leaves.
+const char kThreeKeys[] = "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n";
+QByteArray threeKeysRecord() { return record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0)); }
+QByteArray twoKeysRecord() { return record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)); }
+
 // A file of n presses of A, 5 ms apart, and the record it makes.
 QByteArray pressesFile(int n)
 {
@@ -618,7 +624,7 @@ void tst_ButtonMacros::switchingTheMouseOffAndOnKeepsTheBinding()
 
 void tst_ButtonMacros::saveReachesEveryButton()
 {
-    writeFile(macroPath("m"), "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    writeFile(macroPath("m"), kThreeKeys);
     writeFile(macroPath("other"), "1\n0x05 1 0\n");
     QVERIFY(link("r8"));
     deliverMouseImage();
@@ -639,7 +645,7 @@ void tst_ButtonMacros::saveReachesEveryButton()
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(editorList()->currentItem()->text(), QString("other"));
 
-    const QByteArray expected = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray expected = twoKeysRecord();
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(3).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
@@ -748,10 +754,10 @@ void tst_ButtonMacros::aSaveTheMouseDidNotTakeIsNotKept()
 {
     QFETCH(QString, how);
     QFETCH(bool, putBackFails);
-    const QByteArray old("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray old(kThreeKeys);
     const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
-    const QByteArray newRecord = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray oldRecord = threeKeysRecord();
+    const QByteArray newRecord = twoKeysRecord();
     bindToTheSecondButton(old, oldRecord);
 
     selectInEditor("m");
@@ -875,8 +881,8 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
 {
     QFETCH(QString, way);
     QFETCH(bool, mouseAway);
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
-    bindToTheSecondButton("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n", oldRecord);
+    const QByteArray oldRecord = threeKeysRecord();
+    bindToTheSecondButton(kThreeKeys, oldRecord);
     QCOMPARE(HidSimControl::currentProfile(m_mouse), 0);
     const QByteArray otherProfile = HidSimControl::flash(m_mouse, 1);
 
@@ -934,7 +940,7 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
             return QByteArray();
         return QByteArray(reinterpret_cast<const char*>(&image), sizeof image);
     };
-    const QByteArray expected = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray expected = twoKeysRecord();
     QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(956 + 592, 592).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
     if (way == "profile") {
@@ -964,10 +970,10 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
 {
     QFETCH(QString, endComes);
     QFETCH(bool, stillPlayed);
-    const QByteArray old("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray old(kThreeKeys);
     const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
-    const QByteArray newRecord = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray oldRecord = threeKeysRecord();
+    const QByteArray newRecord = twoKeysRecord();
     writeFile(macroPath("m"), old);
     QVERIFY(openWholeLink());
     bind(1, "m");
@@ -1036,8 +1042,8 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
 {
     QFETCH(bool, playedThereToo);
     const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray newRecord = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
-    writeFile(macroPath("m"), "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray newRecord = twoKeysRecord();
+    writeFile(macroPath("m"), kThreeKeys);
     QVERIFY(openWholeLink());
     QCOMPARE(HidSimControl::currentProfile(m_mouse), 0);
     if (playedThereToo) {
@@ -1104,9 +1110,9 @@ void tst_ButtonMacros::fileActionsWaitForASave()
 {
     QFETCH(QString, action);
     QFETCH(bool, mouseOff);
-    const QByteArray old("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray old(kThreeKeys);
     const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
+    const QByteArray oldRecord = threeKeysRecord();
     bindToTheSecondButton(old, oldRecord);
     const QString exchange = QDir::homePath() + "/other.ini";
     writeFile(macroPath("other"), "1\n0x05 1 0\n");
@@ -1161,7 +1167,7 @@ void tst_ButtonMacros::fileActionsWaitForASave()
     }
     QCOMPARE(fileBytes(macroPath("m")), edited);
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '),
-                              record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)).toHex(' '), 15000);
+                              twoKeysRecord().toHex(' '), 15000);
     QVERIFY(!save->isEnabled());
     QCOMPARE(label(1), prefix() + "m");
 }
