@@ -81,3 +81,15 @@ bool SettingsStore::remove(const QString& group, const QString& key)
     values.remove(group + QLatin1Char('/') + key);
     return store(values);
 }
+
+QStringList SettingsStore::keys(const QString& group)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString prefix = group + QLatin1Char('/');
+    QStringList found;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (it.key().startsWith(prefix))
+            found << it.key().mid(prefix.size());
+    }
+    return found;
+}

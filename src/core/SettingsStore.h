@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // The user's own settings, "Macro.ini" in the data folder (language, start
@@ -23,6 +24,8 @@ public:
     bool setValue(const QString& group, const QString& key, const QString& value);
     // Removes the key and writes the file; false when it could not be written.
     bool remove(const QString& group, const QString& key);
+    // The keys of the group, without the group's name.
+    QStringList keys(const QString& group);
 
     QString filePath() const { return m_path; }
     // False while the file is there but cannot be read (its values then read

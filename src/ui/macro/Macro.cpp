@@ -4,11 +4,13 @@
 #include "app/LanguageTables.h"
 #include "core/HeldChanges.h"
 #include "core/PostMsg.h"
+#include "core/SettingsStore.h"
 #include "device/DeviceText.h"
 #include "device/DeviceWriters.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/ButtonFunctionTable.h"
 #include "ui/common/FileDialogs.h"
+#include "ui/common/SettingsNotSaved.h"
 #include "ui/common/StyleHelper.h"
 #include "ui/home/DeleteConfirm.h"
 #include "ui/home/QuestionDialog.h"
@@ -196,6 +198,9 @@ Macro::Macro(QWidget* parent)
         if (m_sending)
             ++m_offlineNotices;
     });
+    // Once the pages show a configuration read from the mouse (queued: after
+    // the button page has shown it, and outside the read's own call).
+    connect(bus, &PostMsg::SigForm, this, [this] { sendPendingSaves(); }, Qt::QueuedConnection);
     QMetaObject::connectSlotsByName(this);
 
     connect(bus, SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
@@ -1012,12 +1017,17 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
         return true;
     m_offlineNotices = 0;
     m_downloadsRefused = 0;
+    // The save belongs to the profile it was made on, whatever the mouse
+    // switches to during the wait.
+    const PendingMacroSaves::Target target = PendingMacroSaves::Target::current();
+    m_savingTarget = target;
+    m_savingMoved = false;
     setSending(true, name);
     {
         // The repeat count goes after the events, which the button page holds
         // back for a while: whatever overtakes that wait sends both.
-        HeldChanges::Hold repeatHeld([name, repeat] {
-            if (repeat)
+        HeldChanges::Hold repeatHeld([this, name, repeat] {
+            if (repeat && onSavingProfile())
                 PostMsg::GetInstance()->PostUpDataMacro(name, 1);
         });
         if (events)
@@ -1025,12 +1035,9 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
         repeatHeld.finish();
     }
     setSending(false);
-    // The program ended during the wait and the mouse did not take the save
-    // (it is away): the file keeps what was saved, and no one is left to tell.
-    if (HeldChanges::programEnding())
-        return true;
+    const bool moved = m_savingMoved || !target.stillCurrent();
 
-    bool taken = m_offlineNotices == 0 && m_downloadsRefused == 0;
+    bool taken = !moved && m_offlineNotices == 0 && m_downloadsRefused == 0;
     // A write the mouse refused leaves the working image as it was.
     if (taken && WorkingImage::isCurrent()) {
         MacroRecord expected;
@@ -1044,10 +1051,84 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
                 taken = false;
         }
     }
+    if (taken) {
+        PendingMacroSaves::clear(target, name);
+        return true;
+    }
+    // The program ended during the wait (the mouse away), or the mouse
+    // switched profile first: the file keeps what was saved, and the mouse
+    // gets it when that profile is read again. No one is left to be told on
+    // the way out.
+    if (HeldChanges::programEnding() || moved) {
+        const bool kept = PendingMacroSaves::mark(target, name);
+        if (HeldChanges::programEnding())
+            return true;
+        SettingsNotSaved::tellIfNotSaved(kept, this, SettingsStore::instance()->filePath());
+        // Back on that profile already: it goes now.
+        QMetaObject::invokeMethod(this, [this] { sendPendingSaves(); }, Qt::QueuedConnection);
+        return true;
+    }
     // Offline, the writer has raised its own notice.
-    if (!taken && m_offlineNotices == 0)
+    if (m_offlineNotices == 0)
         showLimitNotice();
-    return taken;
+    return false;
+}
+
+bool Macro::onSavingProfile()
+{
+    if (m_savingTarget.stillCurrent())
+        return true;
+    m_savingMoved = true;
+    return false;
+}
+
+void Macro::sendPendingSaves()
+{
+    // One pass at a time: a notice it shows runs the event loop.
+    if (m_sending || m_sendingPending || HeldChanges::programEnding() || !mouseAnswers())
+        return;
+    const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
+    const QStringList names = PendingMacroSaves::names(now.device, now.profile);
+    if (names.isEmpty())
+        return;
+    m_sendingPending = true;
+    bool refused = false;
+    for (const QString& name : names) {
+        if (sendPending(name, &refused))
+            PendingMacroSaves::clear(now, name);
+    }
+    // The mouse took no image with the saved macro: said once per read, and
+    // the save waits on (its file is not replaced by the mouse's copy).
+    if (refused && mouseAnswers())
+        showLimitNotice();
+    m_sendingPending = false;
+}
+
+bool Macro::sendPending(const QString& name, bool* refused)
+{
+    // A macro deleted, renamed or no longer readable has nothing to send;
+    // its file keeps what it holds.
+    const QString path = MacroFolder::filePath(m_macroDir, name);
+    MacroFile::Contents contents;
+    MacroRecord record;
+    if (path.isEmpty() || !MacroFile::read(path, &contents) || contents.tooManyKeyEvents
+        || MacroRecordCodec::build(name, contents.rows, &record) != MacroRecordCodec::Result::Ok)
+        return true;
+    const quint8 repeat = quint8(MacroFile::isValidRepeatCode(contents.repeatCode) ? contents.repeatCode : 1);
+    bool held = true;
+    // A button that no longer plays the macro is left alone.
+    for (int k : buttonsPlaying(currentFlashData(), name)) {
+        const FlashDataMap image = currentFlashData();
+        ButtonMapping mapping = image.buttons[k];
+        if (mapping.param == repeat && std::memcmp(&image.macros[k], &record, sizeof record) == 0)
+            continue;
+        mapping.param = repeat;
+        if (!WriteMacroToDevice(k, mapping, record)) {
+            held = false;
+            *refused = true;
+        }
+    }
+    return held;
 }
 
 // ---- Recording ----
@@ -1172,8 +1253,10 @@ void Macro::SlotButtonToMacro(FlashDataMap map, int index)
     if (path.isEmpty() || QuestionDialog::cleanName(name) != name || name.contains(QChar::ReplacementCharacter))
         return;
     // The macro a save is sending: the mouse's copy arriving meanwhile is the
-    // older one, and the save decides what file and mouse end with.
-    if (m_sending && !m_savingName.isEmpty() && deviceName(m_savingName) == name)
+    // older one, and the save decides what file and mouse end with. The same
+    // for a save that waits for the mouse's profile it was made on.
+    if ((m_sending && !m_savingName.isEmpty() && deviceName(m_savingName) == name)
+        || PendingMacroSaves::pendingAnywhere(name))
         return;
     const int param = map.buttons[index].param;
     const int repeat = MacroFile::isValidRepeatCode(param) ? param : 1;
@@ -1215,6 +1298,9 @@ void Macro::SlotMacroDownLoadData(QString name, int index)
         else if (mouseAnswers())
             showLimitNotice();
     };
+    // A save's record goes only into the profile it was saved on.
+    if (m_sending && deviceName(name) == deviceName(m_savingName) && !onSavingProfile())
+        return;
     const QString path = MacroFolder::filePath(m_macroDir, name);
     MacroFile::Contents contents;
     if (!g_UiReady || path.isEmpty() || !MacroFile::read(path, &contents)) {

@@ -3,6 +3,7 @@
 #include "device/FlashDataMap.h"
 #include "platform/KeyHook.h"
 #include "ui/macro/MacroRecorder.h"
+#include "ui/macro/PendingMacroSaves.h"
 
 #include <QString>
 #include <QStringList>
@@ -125,10 +126,18 @@ private:
     void showCurrentMacro();
     void queueRefusedNotice();
     void showFileNotChanged();
-    // Sends a saved macro to the buttons that play it; true when the mouse
-    // holds what was saved (or no button plays it). Else the fitting notice
-    // was shown.
+    // Sends a saved macro to the buttons that play it; true when the file
+    // keeps what was saved: the mouse holds it (or no button plays it), or it
+    // waits for the mouse's profile it was saved on (PendingMacroSaves). Else
+    // the fitting notice was shown.
     bool sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat);
+    // A save's change goes to the mouse only while its image is still of the
+    // profile the save was made on.
+    bool onSavingProfile();
+    // The mouse's configuration was read: the saves that wait for it go now.
+    void sendPendingSaves();
+    // True when the mouse holds the saved macro on every button that plays it.
+    bool sendPending(const QString& name, bool* refused);
     // Renames the macro on the buttons that play it; true when the mouse took
     // the new name. Else the buttons keep the old one and the notice was shown.
     bool renameOnMouse(const QString& oldName, const QString& newName);
@@ -182,6 +191,10 @@ private:
     // offline notices the writers raised and the records they did not take.
     bool m_sending = false;
     QString m_savingName;
+    PendingMacroSaves::Target m_savingTarget;
+    // The mouse left the save's profile during the send (maybe back by now).
+    bool m_savingMoved = false;
+    bool m_sendingPending = false;
     int m_offlineNotices = 0;
     int m_downloadsRefused = 0;
     QString m_macroLabelPrefix;

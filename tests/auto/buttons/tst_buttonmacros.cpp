@@ -10,17 +10,22 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/AppPaths.h"
 #include "core/HeldChanges.h"
 #include "core/PostMsg.h"
+#include "core/SettingsStore.h"
+#include "core/Timing.h"
 #include "device/AnnotatedMutexLocker.h"
 #include "device/DeviceCache.h"
 #include "device/ReportHandler.h"
+#include "device/Worker.h"
 #include "device/WorkingImage.h"
 #include "ui/buttons/Buttoninterface.h"
 #include "ui/buttons/ConfigurationActions.h"
 #include "ui/buttons/Ui_Buttoninterface.h"
 #include "ui/macro/Macro.h"
 #include "ui/macro/MacroFolder.h"
+#include "ui/macro/PendingMacroSaves.h"
 
 #include <HIDUsb.h>
 #include <HidSimControl.h>
@@ -40,6 +45,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 using hidsim::HidSimControl;
@@ -77,6 +83,12 @@ QByteArray record(const QByteArray& name, int count, const QByteArray& events)
 {
     return macroRecordBytes(name, count, events);
 }
+
+// The macro "m" most save tests edit: three key events, and the record of
+// the two that removing its last event leaves.
+const char kThreeKeys[] = "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n";
+QByteArray threeKeysRecord() { return record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0)); }
+QByteArray twoKeysRecord() { return record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)); }
 
 // A file of n presses of A, 5 ms apart, and the record it makes.
 QByteArray pressesFile(int n)
@@ -123,6 +135,10 @@ private slots:
     void unsavedRowsStayWhenTheMouseComesBack();
     void aSaveHeldBackIsSentBeforeItIsOvertaken_data();
     void aSaveHeldBackIsSentBeforeItIsOvertaken();
+    void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data();
+    void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart();
+    void aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data();
+    void aSaveOvertakenByTheMousesProfileWaitsForThatProfile();
     void fileActionsWaitForASave_data();
     void fileActionsWaitForASave();
     void aRenameTheMouseDidNotTakeKeepsTheOldName_data();
@@ -136,6 +152,16 @@ private slots:
 
 private:
     bool link(const QString& listed);
+    // The whole device link this time: device thread, reports, connect clean-up.
+    bool openWholeLink();
+    // The program ends (its link closed, its pages gone) and starts again:
+    // new pages, the settings read from disk, the mouse opened and read.
+    // `meanwhile` runs while no program runs.
+    bool startAgain(const std::function<bool()>& meanwhile);
+    // The mouse's own profile button; true once the pages show that profile.
+    bool switchAtTheMouse(int profile);
+    // The configuration of one of the mouse's profiles (FlashDataMap bytes).
+    QByteArray profileImage(int profile) const;
     // Puts `patch` (offset, value, ...) on the mouse through the library.
     bool putOnMouse(const QList<int>& patch);
     void deliverMouseImage();
@@ -168,6 +194,7 @@ private:
     static QString prefix() { return LanguageTables::text(LanguageSection::Buttoninterface, 0, 48); }
 
     DeviceLinkFixture m_fixture;
+    double m_timeScale = 1.0;
     std::unique_ptr<Buttoninterface> m_buttons;
     std::unique_ptr<Macro> m_editor;
     QString m_mouse;
@@ -182,12 +209,17 @@ void tst_ButtonMacros::init()
     m_folder = MacroFolder::defaultPath();
     QDir(m_folder).removeRecursively();
     QVERIFY(QDir().mkpath(m_folder));
+    // Saves an earlier test left waiting for a mouse are not this test's.
+    QFile::remove(AppPaths::macroIniPath());
+    SettingsStore::resetForTests();
+    m_timeScale = Timing::scale();
 }
 
 void tst_ButtonMacros::cleanup()
 {
     Macro::setFileChooser(nullptr);
     HeldChanges::resetForTests();
+    Timing::setScale(m_timeScale);
     m_editor.reset();
     m_buttons.reset();
     m_fixture.tearDown();
@@ -206,6 +238,70 @@ bool tst_ButtonMacros::link(const QString& listed)
     if (!m_fixture.linkWithoutReports(listed, m_mouse))
         return false;
     return putOnMouse({});
+}
+
+bool tst_ButtonMacros::openWholeLink()
+{
+    m_buttons.reset(new Buttoninterface);
+    m_buttons->SlotAllLanguage(0);
+    m_buttons->show();
+    m_editor.reset(new Macro);
+    m_mouse = "m8";
+    return m_fixture.openDevice("r8") && QTest::qWaitFor([] { return g_ButtonPageApplied.load(); }, 10000);
+}
+
+bool tst_ButtonMacros::startAgain(const std::function<bool()>& meanwhile)
+{
+    // The button page takes its device thread along (deleted later).
+    m_editor.reset();
+    m_buttons.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StopUsbChanged();
+    UsbServer_Exit();
+    if (!QTest::qWaitFor([] { return HidSimControl::callbacksIdle(); }, 5000)) {
+        qWarning("the library's callbacks did not end");
+        return false;
+    }
+    DeviceLinkFixture::resetDeviceLinkState();
+    HeldChanges::resetForTests();
+    if (!meanwhile()) {
+        qWarning("the mouse could not be prepared");
+        return false;
+    }
+    UsbServer_Exit();
+    DeviceLinkFixture::resetDeviceLinkState();
+    // Started once the mouse answers (an offline start shows the cache).
+    if (!QTest::qWaitFor([this] { return m_fixture.listEntry("r8").online; }, 15000)) {
+        qWarning("the mouse does not answer");
+        return false;
+    }
+    DeviceLinkFixture::resetDeviceLinkState();
+    SettingsStore::resetForTests();
+    g_UiReady = true;
+    if (!openWholeLink()) {
+        qWarning("the mouse was not read");
+        return false;
+    }
+    return true;
+}
+
+bool tst_ButtonMacros::switchAtTheMouse(int profile)
+{
+    // The pages have shown a configuration once the read's last page signal came.
+    const int forms = m_fixture.pages()->count("Form");
+    return HidSimControl::switchProfile(m_mouse, profile) && QTest::qWaitFor([this, forms, profile] {
+        const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
+        return m_fixture.pages()->count("Form") > forms && now.imageRead && now.profile == profile;
+    }, 15000);
+}
+
+QByteArray tst_ButtonMacros::profileImage(int profile) const
+{
+    FlashDataMap image;
+    const QByteArray flash = HidSimControl::flash(m_mouse, profile);
+    if (flash.size() != 6912 || !ProtocolDataParser(reinterpret_cast<const unsigned char*>(flash.constData()), &image))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(&image), sizeof image);
 }
 
 bool tst_ButtonMacros::putOnMouse(const QList<int>& patch)
@@ -504,14 +600,7 @@ void tst_ButtonMacros::anotherFunctionReleasesTheMacro()
 void tst_ButtonMacros::switchingTheMouseOffAndOnKeepsTheBinding()
 {
     writeFile(macroPath("kept"), "2\n0x04 1 0\n25ms\n0x04 1 1\n");
-    // The whole device link this time: device thread, reports, connect clean-up.
-    m_buttons.reset(new Buttoninterface);
-    m_buttons->SlotAllLanguage(0);
-    m_buttons->show();
-    m_editor.reset(new Macro);
-    m_mouse = "m8";
-    QVERIFY(m_fixture.openDevice("r8"));
-    QTRY_VERIFY_WITH_TIMEOUT(g_ButtonPageApplied, 10000);
+    QVERIFY(openWholeLink());
     bind(5, "kept");
     const QByteArray expected = record("kept", 2, ev(0, 1, 0x04, 25) + ev(1, 1, 0x04, 0));
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(5).toHex(' '), expected.toHex(' '), 15000);
@@ -535,7 +624,7 @@ void tst_ButtonMacros::switchingTheMouseOffAndOnKeepsTheBinding()
 
 void tst_ButtonMacros::saveReachesEveryButton()
 {
-    writeFile(macroPath("m"), "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    writeFile(macroPath("m"), kThreeKeys);
     writeFile(macroPath("other"), "1\n0x05 1 0\n");
     QVERIFY(link("r8"));
     deliverMouseImage();
@@ -556,7 +645,7 @@ void tst_ButtonMacros::saveReachesEveryButton()
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(editorList()->currentItem()->text(), QString("other"));
 
-    const QByteArray expected = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray expected = twoKeysRecord();
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(3).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
@@ -665,10 +754,10 @@ void tst_ButtonMacros::aSaveTheMouseDidNotTakeIsNotKept()
 {
     QFETCH(QString, how);
     QFETCH(bool, putBackFails);
-    const QByteArray old("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray old(kThreeKeys);
     const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
-    const QByteArray newRecord = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray oldRecord = threeKeysRecord();
+    const QByteArray newRecord = twoKeysRecord();
     bindToTheSecondButton(old, oldRecord);
 
     selectInEditor("m");
@@ -774,8 +863,10 @@ void tst_ButtonMacros::unsavedRowsStayWhenTheMouseComesBack()
 // the records. The program's end, leaving the device page (both close the
 // link) or another profile chosen meanwhile have it sent first: the file keeps
 // what was saved and the mouse, in the profile it was saved for, gets the
-// events and the repeat count. With the mouse away at the end the file still
-// keeps what was saved, and nothing is put to the person on the way out.
+// events and the repeat count, the count after its events, each once; the
+// save's wait ends then, not when its own time is up. With the mouse away at
+// the end the file still keeps what was saved, and nothing is put to the
+// person on the way out.
 void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken_data()
 {
     QTest::addColumn<QString>("way");
@@ -790,8 +881,8 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
 {
     QFETCH(QString, way);
     QFETCH(bool, mouseAway);
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
-    bindToTheSecondButton("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n", oldRecord);
+    const QByteArray oldRecord = threeKeysRecord();
+    bindToTheSecondButton(kThreeKeys, oldRecord);
     QCOMPARE(HidSimControl::currentProfile(m_mouse), 0);
     const QByteArray otherProfile = HidSimControl::flash(m_mouse, 1);
 
@@ -804,6 +895,19 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
     const int offline = m_fixture.pages()->count("MouseOffLineo");
     ModalDialogDriver driver;
     driver.forbidDialogs(true);
+    QStringList sent;
+    PostMsg* bus = PostMsg::GetInstance();
+    QObject listening;  // the connections end with the row, whatever its end
+    connect(bus, &PostMsg::SigMacroDownLoadData, &listening, [&sent](QString, int) { sent << "events"; });
+    connect(bus, &PostMsg::SigUpDataMacro, &listening, [&sent](QString, int kind) {
+        if (kind == 1)
+            sent << "repeat";
+    });
+    // The wait made long, so that it is seen to end well before its own time.
+    Timing::setScale(20);
+    bool holdTimeUp = false;
+    QTimer::singleShot(Timing::scaled(1500) / 2, Qt::PreciseTimer, &listening, [&holdTimeUp] { holdTimeUp = true; });
+    DeviceLinkFixture::clearCalls();
     bool overtaken = false;
     QTimer::singleShot(0, this, [&] {
         overtaken = true;
@@ -817,6 +921,8 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
             UsbServer_Exit();
     });
     m_editor->on_Save_clicked();
+    QVERIFY(!holdTimeUp);
+    Timing::setScale(m_timeScale);
     QVERIFY(overtaken);
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
@@ -834,13 +940,155 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
             return QByteArray();
         return QByteArray(reinterpret_cast<const char*>(&image), sizeof image);
     };
-    const QByteArray expected = record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    const QByteArray expected = twoKeysRecord();
     QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(956 + 592, 592).toHex(' '), expected.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(savedProfile().mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
     if (way == "profile") {
         QTRY_COMPARE_WITH_TIMEOUT(HidSimControl::currentProfile(m_mouse), 1, 15000);
         QCOMPARE(HidSimControl::flash(m_mouse, 1), otherProfile);
     }
+    QCOMPARE(sent, (QStringList{"events", "repeat"}));
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 2);
+}
+
+// A save the mouse did not take because the program ended first (the mouse
+// away: the end came during the button page's wait, or while the offline
+// notice was up) keeps its file, and waits for that mouse: at the next start
+// the mouse, once read, gets the saved macro, and its older copy never
+// replaces the file. A button that no longer plays the macro by then is left
+// alone, and the file keeps what was saved.
+void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("endComes");
+    QTest::addColumn<bool>("stillPlayed");
+    QTest::newRow("during the wait") << "wait" << true;
+    QTest::newRow("while the offline notice is up") << "notice" << true;
+    QTest::newRow("the button plays another function by then") << "wait" << false;
+}
+
+void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
+{
+    QFETCH(QString, endComes);
+    QFETCH(bool, stillPlayed);
+    const QByteArray old(kThreeKeys);
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray oldRecord = threeKeysRecord();
+    const QByteArray newRecord = twoKeysRecord();
+    writeFile(macroPath("m"), old);
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), oldRecord.toHex(' '), 15000);
+
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    QVERIFY(breakTheMouse("off"));
+    QObject listening;
+    if (endComes == "wait") {
+        QTimer::singleShot(0, &listening, [] { HeldChanges::finishForEnd(); });
+    } else {
+        // The end asked for while the notice waits for the person.
+        connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, &listening, [] { HeldChanges::finishForEnd(); });
+    }
+    m_editor->on_Save_clicked();
+    QVERIFY(HeldChanges::programEnding());
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+    QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
+
+    QVERIFY(startAgain([&] {
+        if (!HidSimControl::setPowered(m_mouse, true))
+            return false;
+        // Meanwhile the button got another function (elsewhere).
+        return stillPlayed || (m_fixture.linkWithoutReports("r8", m_mouse) && putOnMouse({77, 1, 78, 2, 79, 0}));
+    }));
+    if (stillPlayed) {
+        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingMacroSaves::pendingAnywhere("m"), 15000);
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+    if (!stillPlayed)
+        QCOMPARE(mouseMapping(1), mapping(1, 2, 0));
+    selectInEditor("m");
+    QCOMPARE(editorRows(), (QStringList{"A", "10ms", "A"}));
+
+    // Taken: the mouse's copy is the file's again, and a copy that differs
+    // (changed elsewhere) now replaces the file, as for any macro.
+    if (stillPlayed) {
+        const QByteArray other = record("m", 1, ev(0, 1, 0x05, 0));
+        QList<int> patch;
+        for (int k = 0; k < other.size(); ++k)
+            patch << 956 + 592 + k << uchar(other[k]);
+        QVERIFY(putOnMouse(patch));
+        deliverMouseImage();
+        QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x05 1 0\n"));
+    }
+}
+
+// A save overtaken by the mouse's own profile button belongs to the profile
+// it was made on: nothing goes to the profile switched to (even where a
+// button there plays a macro of that name), nothing is put to the person, the
+// file keeps what was saved, and the mouse's first profile gets it once the
+// mouse is back on it. The other profiles stay as they were.
+void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data()
+{
+    QTest::addColumn<bool>("playedThereToo");
+    QTest::newRow("no button of the other profile plays it") << false;
+    QTest::newRow("a button of the other profile plays it too") << true;
+}
+
+void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
+{
+    QFETCH(bool, playedThereToo);
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray newRecord = twoKeysRecord();
+    writeFile(macroPath("m"), kThreeKeys);
+    QVERIFY(openWholeLink());
+    QCOMPARE(HidSimControl::currentProfile(m_mouse), 0);
+    if (playedThereToo) {
+        QVERIFY(switchAtTheMouse(2));
+        bind(1, "m");
+        QTRY_COMPARE_WITH_TIMEOUT(profileImage(2).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+        QVERIFY(switchAtTheMouse(0));
+    }
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+    QByteArray others[4];
+    for (int p = 1; p < 4; ++p)
+        others[p] = HidSimControl::flash(m_mouse, p);
+    const QByteArray before = profileImage(0);
+
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    const int offline = m_fixture.pages()->count("MouseOffLineo");
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
+    bool switched = false;
+    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
+    m_editor->on_Save_clicked();
+    QVERIFY(switched);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+    QVERIFY(!m_editor->findChild<QToolButton*>("Save")->isEnabled());
+    QCOMPARE(profileImage(0), before);
+
+    QVERIFY(switchAtTheMouse(0));
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), newRecord.toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingMacroSaves::pendingAnywhere("m"), 15000);
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+    // Only the macro changed in the first profile.
+    QByteArray expected = before;
+    expected.replace(74 + 3, 3, QByteArray::fromHex("060104"));
+    expected.replace(956 + 592, 592, newRecord);
+    QCOMPARE(profileImage(0).toHex(' '), expected.toHex(' '));
+    for (int p = 1; p < 4; ++p)
+        QCOMPARE(HidSimControl::flash(m_mouse, p), others[p]);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 }
 
 // While a save waits for the mouse (the button page waits before it asks
@@ -862,9 +1110,9 @@ void tst_ButtonMacros::fileActionsWaitForASave()
 {
     QFETCH(QString, action);
     QFETCH(bool, mouseOff);
-    const QByteArray old("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n");
+    const QByteArray old(kThreeKeys);
     const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0));
+    const QByteArray oldRecord = threeKeysRecord();
     bindToTheSecondButton(old, oldRecord);
     const QString exchange = QDir::homePath() + "/other.ini";
     writeFile(macroPath("other"), "1\n0x05 1 0\n");
@@ -919,7 +1167,7 @@ void tst_ButtonMacros::fileActionsWaitForASave()
     }
     QCOMPARE(fileBytes(macroPath("m")), edited);
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '),
-                              record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)).toHex(' '), 15000);
+                              twoKeysRecord().toHex(' '), 15000);
     QVERIFY(!save->isEnabled());
     QCOMPARE(label(1), prefix() + "m");
 }
