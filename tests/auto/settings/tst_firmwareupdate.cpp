@@ -98,6 +98,11 @@ private:
     // The device list offers the repair of what the record names; the repair
     // runs to its end and leaves no record and no device in its boot loader.
     void repairFromTheList();
+    // The pair on its cable (mouse v1.3 on record), the device the failure
+    // record names in its boot loader, the images of model 11 shipped.
+    void pairLeftByRepair(const QString& record);
+    // The device list, and its repair dialog open ready to start.
+    void openRepairFromTheList();
     // The same, and then both devices run the shipped images (receiver v1.6,
     // mouse v1.7) and the device list reads the repair's mouse version.
     void repairToTheShippedVersions();
@@ -221,6 +226,29 @@ bool tst_FirmwareUpdate::openMouseOnCable(bool scanOnChanges)
 bool tst_FirmwareUpdate::waitForRunEnd(FormSetting& page)
 {
     return QTest::qWaitFor([&] { return !page.UpdateActive() && !g_UpdateRunning; }, 30000);
+}
+
+void tst_FirmwareUpdate::pairLeftByRepair(const QString& record)
+{
+    putModelImages();
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVer5111", "v1.3");
+    const bool fromMouse = record.startsWith("210");
+    QJsonObject mouse = wiredMouse("m11", 11);
+    mouse["receiverKind"] = 4;
+    mouse["pairedTo"] = "r11";
+    mouse["bootLoader"] = fromMouse;
+    QJsonObject dongle = receiver("r11", 4, 11, "4C1104");
+    dongle["bootLoader"] = !fromMouse;
+    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{dongle})));
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record);
+}
+
+void tst_FirmwareUpdate::openRepairFromTheList()
+{
+    QVERIFY(m_fx.createPage());
+    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    QVERIFY(g_UpDateRepairDialog->isVisible());
+    QCOMPARE(g_UpDateRepairDialog->findChild<QLabel*>("ToolText_2")->text(), text(LanguageSection::AutoRepair, 12));
 }
 
 void tst_FirmwareUpdate::repairFromTheList()
@@ -646,25 +674,17 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     QFETCH(QString, how);
     QFETCH(QString, recordAfter);
 
-    putModelImages();
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVer5111", "v1.3");
     const bool fromMouse = recordBefore.startsWith("210");
-    QJsonObject mouse = wiredMouse("m11", 11);
-    mouse["receiverKind"] = 4;
-    mouse["pairedTo"] = "r11";
-    mouse["bootLoader"] = fromMouse;
-    QJsonObject dongle = receiver("r11", 4, 11, "4C1104");
-    dongle["bootLoader"] = !fromMouse;
-    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{dongle})));
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", recordBefore);
+    pairLeftByRepair(recordBefore);
+    if (QTest::currentTestFailed())
+        return;
 
     std::unique_ptr<FormSetting> page(new FormSetting);
-    QVERIFY(m_fx.createPage());
-    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    openRepairFromTheList();
+    if (QTest::currentTestFailed())
+        return;
     UpDateRepair* dialog = g_UpDateRepairDialog;
-    QVERIFY(dialog->isVisible());
     auto* status = dialog->findChild<QLabel*>("ToolText_2");
-    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
 
     // The device the record names is repaired first (0..50 %), the other next
     // (50..100 %); at full library time the cut transfer is cut in its middle.
@@ -745,25 +765,17 @@ void tst_FirmwareUpdate::secondDeviceFollowsWhateverTheListShows()
 {
     QFETCH(QString, recordBefore);
 
-    putModelImages();
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVer5111", "v1.3");
     const bool fromMouse = recordBefore.startsWith("210");
-    QJsonObject mouse = wiredMouse("m11", 11);
-    mouse["receiverKind"] = 4;
-    mouse["pairedTo"] = "r11";
-    mouse["bootLoader"] = fromMouse;
-    QJsonObject dongle = receiver("r11", 4, 11, "4C1104");
-    dongle["bootLoader"] = !fromMouse;
-    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{dongle})));
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", recordBefore);
+    pairLeftByRepair(recordBefore);
+    if (QTest::currentTestFailed())
+        return;
 
     FormSetting page;  // holds the update dialog
-    QVERIFY(m_fx.createPage());
-    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    openRepairFromTheList();
+    if (QTest::currentTestFailed())
+        return;
     UpDateRepair* dialog = g_UpDateRepairDialog;
-    QVERIFY(dialog->isVisible());
     auto* status = dialog->findChild<QLabel*>("ToolText_2");
-    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
 
     // At the first transfer's last progress (50 %) its end is yet to come:
     // without handling any event, wait for the library to take the device out
