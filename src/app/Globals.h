@@ -53,6 +53,8 @@ extern UpDateRepair* g_UpDateRepairDialog;
 
 // ---- Device lists and the current device ----
 extern QList<DeviceAllInfo> g_DeviceList;
+// The list page's scan as found; g_DeviceList leaves out a receiver whose
+// mouse is on its cable.
 extern QList<DeviceAllInfo> g_DeviceListB;
 extern QList<DeviceAllInfo> g_WorkerDeviceList;
 extern DeviceAllInfo g_SelectedDevice;

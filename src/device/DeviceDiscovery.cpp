@@ -152,8 +152,12 @@ bool DeviceDiscovery::RefreshEntry(int i, bool identify)
     rec.online = g_OnlineAddressBuffer[6] == 1 ? 1 : 0;
     rec.address = {g_OnlineAddressBuffer[7], g_OnlineAddressBuffer[8], g_OnlineAddressBuffer[9]};
     g_DeviceList[i] = rec;
-    if (i < g_DeviceListB.size())
-        g_DeviceListB[i] = rec;
+    // The list page drops receivers from g_DeviceList, not from the scan's
+    // whole list: the same device is found by its path, not its position.
+    for (DeviceAllInfo& whole : g_DeviceListB) {
+        if (whole.path == rec.path)
+            whole = rec;
+    }
     return rec.address.at(0) != 0 || rec.address.at(1) != 0 || rec.address.at(2) != 0;
 }
 

@@ -580,11 +580,14 @@ void UpDateRepair::repairEnded(bool success)
         repairDone();
         return;
     }
-    // The first device is done: the other follows when it is listed and has an image.
+    // The first device is done: the other follows when it is connected and has
+    // an image. Asked of the scan's whole list: the list page shows a mouse on
+    // its cable without its receiver, and the first device's return may be
+    // scanned before its transfer's end arrives here.
     m_stage = 1;
     const bool secondMouse = stageType() == FirmwareImageHeader::kMouseType;
     bool listed = false;
-    for (const DeviceAllInfo& d : qAsConst(g_DeviceList))
+    for (const DeviceAllInfo& d : qAsConst(g_DeviceListB))
         listed = listed || (d.direct == secondMouse && d.mid == m_repairModelId);
     if (!findStageImage() || !listed) {
         repairDone();

@@ -235,6 +235,27 @@ private slots:
         QVERIFY(!DeviceDiscovery::RequeryDevice(7));
     }
 
+    // The list page leaves a receiver out of g_DeviceList (its mouse is on its
+    // cable); refreshing the entries after it keeps the scan's whole list whole.
+    void refreshAfterAnEntryLeftTheListPage()
+    {
+        DeviceDiscovery::ScanDeviceList();
+        QList<QString> scanned;
+        for (const DeviceAllInfo& d : qAsConst(g_DeviceListB))
+            scanned.append(d.path);
+        g_DeviceList.removeAt(1);  // r8
+        for (int i = 0; i < g_DeviceList.size(); ++i)
+            DeviceDiscovery::RequeryDevice(i);
+        QList<QString> after;
+        for (const DeviceAllInfo& d : qAsConst(g_DeviceListB))
+            after.append(d.path);
+        QCOMPARE(after, scanned);
+        // r11's refresh reached its own entry in the whole list.
+        QCOMPARE(g_DeviceListB.at(2).path, g_DeviceList.at(1).path);
+        QCOMPARE(g_DeviceListB.at(2).address, g_DeviceList.at(1).address);
+        QVERIFY(g_DeviceListB.at(2).address != (QList<quint8>{0, 0, 0}));
+    }
+
     void rescanKeepsVersionsOfTheCurrentDevice()
     {
         const DeviceAllInfo entry = m_fixture.listEntry("r8");

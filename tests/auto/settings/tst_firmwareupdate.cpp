@@ -20,6 +20,7 @@
 #include <HidSimControl.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -54,6 +56,8 @@ private slots:
     void interruptedRunIsRepaired();
     void interruptedRepairIsRepaired_data();
     void interruptedRepairIsRepaired();
+    void secondDeviceFollowsWhateverTheListShows_data();
+    void secondDeviceFollowsWhateverTheListShows();
     void keysDuringTransfer_data();
     void keysDuringTransfer();
     void noTransferStartsOnceTheEndBegan_data();
@@ -94,6 +98,11 @@ private:
     // The device list offers the repair of what the record names; the repair
     // runs to its end and leaves no record and no device in its boot loader.
     void repairFromTheList();
+    // The pair on its cable (mouse v1.3 on record), the device the failure
+    // record names in its boot loader, the images of model 11 shipped.
+    void pairLeftByRepair(const QString& record);
+    // The device list, and its repair dialog open ready to start.
+    void openRepairFromTheList();
     // The same, and then both devices run the shipped images (receiver v1.6,
     // mouse v1.7) and the device list reads the repair's mouse version.
     void repairToTheShippedVersions();
@@ -217,6 +226,29 @@ bool tst_FirmwareUpdate::openMouseOnCable(bool scanOnChanges)
 bool tst_FirmwareUpdate::waitForRunEnd(FormSetting& page)
 {
     return QTest::qWaitFor([&] { return !page.UpdateActive() && !g_UpdateRunning; }, 30000);
+}
+
+void tst_FirmwareUpdate::pairLeftByRepair(const QString& record)
+{
+    putModelImages();
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVer5111", "v1.3");
+    const bool fromMouse = record.startsWith("210");
+    QJsonObject mouse = wiredMouse("m11", 11);
+    mouse["receiverKind"] = 4;
+    mouse["pairedTo"] = "r11";
+    mouse["bootLoader"] = fromMouse;
+    QJsonObject dongle = receiver("r11", 4, 11, "4C1104");
+    dongle["bootLoader"] = !fromMouse;
+    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{dongle})));
+    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record);
+}
+
+void tst_FirmwareUpdate::openRepairFromTheList()
+{
+    QVERIFY(m_fx.createPage());
+    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    QVERIFY(g_UpDateRepairDialog->isVisible());
+    QCOMPARE(g_UpDateRepairDialog->findChild<QLabel*>("ToolText_2")->text(), text(LanguageSection::AutoRepair, 12));
 }
 
 void tst_FirmwareUpdate::repairFromTheList()
@@ -642,25 +674,17 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     QFETCH(QString, how);
     QFETCH(QString, recordAfter);
 
-    putModelImages();
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "MouseVer5111", "v1.3");
     const bool fromMouse = recordBefore.startsWith("210");
-    QJsonObject mouse = wiredMouse("m11", 11);
-    mouse["receiverKind"] = 4;
-    mouse["pairedTo"] = "r11";
-    mouse["bootLoader"] = fromMouse;
-    QJsonObject dongle = receiver("r11", 4, 11, "4C1104");
-    dongle["bootLoader"] = !fromMouse;
-    QVERIFY(HidSimControl::reset(scenario(QJsonArray{mouse}, QJsonArray{dongle})));
-    Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", recordBefore);
+    pairLeftByRepair(recordBefore);
+    if (QTest::currentTestFailed())
+        return;
 
     std::unique_ptr<FormSetting> page(new FormSetting);
-    QVERIFY(m_fx.createPage());
-    QTest::mouseClick(m_fx.page->findChild<QPushButton*>("Repair"), Qt::LeftButton);
+    openRepairFromTheList();
+    if (QTest::currentTestFailed())
+        return;
     UpDateRepair* dialog = g_UpDateRepairDialog;
-    QVERIFY(dialog->isVisible());
     auto* status = dialog->findChild<QLabel*>("ToolText_2");
-    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
 
     // The device the record names is repaired first (0..50 %), the other next
     // (50..100 %); at full library time the cut transfer is cut in its middle.
@@ -724,6 +748,68 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
         page.reset(new FormSetting);
     }
     repairToTheShippedVersions();
+}
+
+void tst_FirmwareUpdate::secondDeviceFollowsWhateverTheListShows_data()
+{
+    QTest::addColumn<QString>("recordBefore");  // names the device repaired first
+    QTest::newRow("mouse record") << "210,4,51,11";
+    QTest::newRow("receiver record") << "211,4,51,11";
+}
+
+// The first device of a repair leaves its boot loader and the device list
+// rescans before the repair hears of that transfer's end: with the mouse back
+// on its cable the list shows the mouse alone, not its receiver. The other
+// device of the pair is still repaired to the shipped version.
+void tst_FirmwareUpdate::secondDeviceFollowsWhateverTheListShows()
+{
+    QFETCH(QString, recordBefore);
+
+    const bool fromMouse = recordBefore.startsWith("210");
+    pairLeftByRepair(recordBefore);
+    if (QTest::currentTestFailed())
+        return;
+
+    FormSetting page;  // holds the update dialog
+    openRepairFromTheList();
+    if (QTest::currentTestFailed())
+        return;
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+
+    // At the first transfer's last progress (50 %) its end is yet to come:
+    // without handling any event, wait for the library to take the device out
+    // of its boot loader, and let the device list rescan first.
+    const QString firstId = fromMouse ? "m11" : "r11";
+    const char* list = fromMouse ? "mice" : "receivers";
+    auto inBootLoader = [&] {
+        for (const QJsonValue& d : QJsonDocument::fromJson(HidSimControl::scenario()).object()[list].toArray()) {
+            if (d.toObject()["id"].toString() == firstId)
+                return d.toObject()["bootLoader"].toBool();
+        }
+        return true;
+    };
+    bool rescanned = false;
+    bool left = false;
+    connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, dialog, [&](int value) {
+        if (value < 50 || rescanned)
+            return;
+        rescanned = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (inBootLoader() && waited.elapsed() < 30000)
+            QThread::msleep(2);
+        left = !inBootLoader();
+        DialogChange::HandleUsbChanged();
+    });
+    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
+    QVERIFY(rescanned);
+    QVERIFY(left);
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(record(), QString());
+    QVERIFY2(listed("r11").contains(" v1.6 "), qPrintable(listed("r11")));
+    QVERIFY2(listed("m11").contains(" v1.7 "), qPrintable(listed("m11")));
 }
 
 // The two roads to a transfer: the update from the settings page and the
