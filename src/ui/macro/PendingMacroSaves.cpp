@@ -98,8 +98,10 @@ void PendingMacroSaves::clear(const Target& target, const QString& name)
         profiles << target.profile;
     for (int profile : profiles) {
         const QString k = key(target.device, profile, name);
+        // A mark that cannot be removed (a full disk) costs only a look at
+        // the next read: the mouse holds the macro, so nothing is sent again.
         if (!store->value(group(), k).isEmpty())
-            store->remove(group(), k);
+            (void)store->remove(group(), k);
     }
 }
 
