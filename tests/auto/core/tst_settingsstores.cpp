@@ -521,15 +521,15 @@ void tst_SettingsStores::handEditedFileStaysUsable_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QVariantMap>("expected");
-    // A streamed list whose count was changed to four thousand million: read
+    // A streamed list whose count was changed to two thousand million: read
     // as it stood, it would have room set aside for that many before a single
     // item, and end the program.
     QTest::newRow("a list of texts with a count past its bytes")
-        << QByteArray("[Language]\nLanguage=4\n[X]\nl=@Variant(\\0\\0\\0\\xb\\xf0\\0\\0\\0)\n")
+        << QByteArray("[Language]\nLanguage=4\n[X]\nl=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xf0)\n")
         << QVariantMap{{"Language/Language", "4"}, {"X/l", QVariant()}};
     QTest::newRow("a list inside a list with a count past its bytes")
         << QByteArray("[Language]\nLanguage=4\n[X]\n"
-                      "l=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n")
+                      "l=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t\\x7f\\xff\\xff\\xf0)\n")
         << QVariantMap{{"Language/Language", "4"}, {"X/l", QVariant()}};
     // Known by the name every lookup uses (and, as QSettings reads it, with
     // no value under that name), so the file still takes a write.
