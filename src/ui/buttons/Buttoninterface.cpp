@@ -822,7 +822,10 @@ void Buttoninterface::SlotUpDataMacro(QString name, int kind)
             for (int index : alive->buttonsHoldingMacro(name))
                 PostMsg::GetInstance()->PostMacroDownLoadData(name, index);
         });
-        Timing::pumpUntil([&held] { return held.finished(); }, 1500);
+        // A save made on the way out (clicked during another one's wait)
+        // holds the end up no longer.
+        if (!HeldChanges::programEnding())
+            Timing::pumpUntil([&held] { return held.finished(); }, 1500);
         held.finish();
     } else if (kind == 1) {
         const int repeat = ReadMacroRepeatMode(name).toInt();

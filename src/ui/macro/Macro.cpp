@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <HIDUsb.h>
@@ -617,13 +618,38 @@ bool Macro::nameTaken(const QString& name) const
 
 void Macro::setSending(bool sending, const QString& savingName)
 {
-    // The wait for the mouse runs the event loop: New, Delete, Rename and
-    // Import wait for it to end, so none runs inside it and changes the
-    // macro or the state it is about.
+    // The wait for the mouse runs the event loop: Save, New, Delete, Rename
+    // and Import clicked meanwhile wait for it to end (queueWhileSending), so
+    // none runs inside it and changes the macro or the state it is about.
     m_sending = sending;
     m_savingName = sending ? savingName : QString();
-    m_newHong->setEnabled(!sending);
-    m_deleteHong->setEnabled(!sending);
+}
+
+bool Macro::queueWhileSending(const std::function<void()>& action, bool save)
+{
+    if (!m_sending)
+        return false;
+    m_queuedClicks.append(QueuedClick{action, save});
+    return true;
+}
+
+void Macro::runQueuedClicks()
+{
+    // One at a time: each may send, and clicks made during that send queue
+    // behind the rest.
+    while (!m_sending && !m_queuedClicks.isEmpty()) {
+        const QueuedClick click = m_queuedClicks.takeFirst();
+        // On the way out only what was saved is kept; a question would hold
+        // the end up, and the person asked to leave after making it.
+        if (HeldChanges::programEnding() && !click.save)
+            continue;
+        click.action();
+    }
+    // A configuration read during the send: what waits for it goes now.
+    if (!m_sending && m_pendingSavesAsked) {
+        m_pendingSavesAsked = false;
+        sendPendingSaves();
+    }
 }
 
 // ---- Macros: new, delete, rename, export, import ----
@@ -634,7 +660,7 @@ void Macro::on_NewHong_clicked()
         showStopNotice();
         return;
     }
-    if (m_sending)
+    if (queueWhileSending([this] { on_NewHong_clicked(); }))
         return;
     QuestionDialog question;
     question.SetMode(0);
@@ -672,14 +698,23 @@ void Macro::on_DeleteHong_clicked()
         showStopNotice();
         return;
     }
-    if (m_sending)
-        return;
     const QString name = selectedName();
     if (name.isEmpty())
         return;
+    // The macro shown at the click is the one asked about, whatever is shown
+    // once a send has let it run.
+    if (!queueWhileSending([this, name] { deleteNamed(name); }))
+        deleteNamed(name);
+}
+
+void Macro::deleteNamed(const QString& name)
+{
+    if (m_listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty())
+        return;  // gone meanwhile
     DeleteConfirm confirm;
     showNotice(&confirm);
-    if (!confirm.confirmed || selectedName() != name)
+    const QList<QListWidgetItem*> listed = m_listWidgetHong->findItems(name, Qt::MatchExactly);
+    if (!confirm.confirmed || listed.isEmpty())
         return;
     // The list shows what is on disk: a file that stays keeps its macro.
     const QString path = MacroFolder::filePath(m_macroDir, name);
@@ -687,11 +722,15 @@ void Macro::on_DeleteHong_clicked()
         showFileNotChanged();
         return;
     }
+    // A save of it still waiting for a mouse has nothing left to send.
+    PendingMacroSaves::forget(name);
     PostMsg::GetInstance()->PostDeleteMacroButton(m_macroLabelPrefix + name);
-    const int row = m_listWidgetHong->currentRow();
-    m_listWidgetHong->setCurrentRow(-1);
-    delete m_listWidgetHong->takeItem(row);
-    m_listWidgetKey->clear();
+    QListWidgetItem* item = listed.first();
+    if (item == m_listWidgetHong->currentItem()) {
+        m_listWidgetHong->setCurrentRow(-1);
+        m_listWidgetKey->clear();
+    }
+    delete m_listWidgetHong->takeItem(m_listWidgetHong->row(item));
 }
 
 void Macro::DeleteMacro()
@@ -702,13 +741,21 @@ void Macro::DeleteMacro()
 void Macro::RenameMacro()
 {
     const QString oldName = selectedName();
-    if (oldName.isEmpty() || m_sending)
-        return;
+    if (!oldName.isEmpty() && !queueWhileSending([this, oldName] { renameNamed(oldName); }))
+        renameNamed(oldName);
+}
+
+void Macro::renameNamed(const QString& oldName)
+{
+    if (m_listWidgetHong->findItems(oldName, Qt::MatchExactly).isEmpty())
+        return;  // gone meanwhile
+    // Clicks made while the mouse took the new name go after the rename.
+    const auto afterwards = qScopeGuard([this] { runQueuedClicks(); });
     QuestionDialog question;
     question.SetMode(1);
     showNotice(&question);
     const QString newName = question.answer;
-    if (newName.isEmpty() || selectedName() != oldName)
+    if (newName.isEmpty() || m_listWidgetHong->findItems(oldName, Qt::MatchExactly).isEmpty())
         return;
     const QString oldPath = MacroFolder::filePath(m_macroDir, oldName);
     const QString newPath = MacroFolder::filePath(m_macroDir, newName);
@@ -733,8 +780,11 @@ void Macro::RenameMacro()
     // mouse did not take (its folder no longer writable) says so.
     for (QListWidgetItem* item : m_listWidgetHong->findItems(oldName, Qt::MatchExactly))
         item->setText(newName);
+    // A save of it still waiting for a mouse follows the file's name.
+    const bool marksFollow = PendingMacroSaves::rename(oldName, newName);
     if (!taken)
         showFileNotChanged();
+    SettingsNotSaved::tellIfNotSaved(marksFollow, this, SettingsStore::instance()->filePath());
 }
 
 bool Macro::renameOnMouse(const QString& oldName, const QString& newName)
@@ -787,7 +837,7 @@ void Macro::ExPortMacro()
 
 void Macro::InPortMacro()
 {
-    if (m_sending)
+    if (queueWhileSending([this] { InPortMacro(); }))
         return;
     const QString path = chooseFile(this, QStringLiteral("SelectFile"), false);
     if (path.isEmpty())
@@ -822,11 +872,11 @@ void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint& pos)
     QMenu menu(this);
     if (m_listWidgetHong->itemAt(pos)) {
         menu.addAction(m_menuTexts.value(0), this, &Macro::ExPortMacro);
-        menu.addAction(m_menuTexts.value(1), this, &Macro::RenameMacro)->setEnabled(!m_sending);
-        menu.addAction(m_menuTexts.value(2), this, &Macro::DeleteMacro)->setEnabled(!m_sending);
+        menu.addAction(m_menuTexts.value(1), this, &Macro::RenameMacro);
+        menu.addAction(m_menuTexts.value(2), this, &Macro::DeleteMacro);
     } else {
-        menu.addAction(m_menuTexts.value(3), this, &Macro::CreateMewMacro)->setEnabled(!m_sending);
-        menu.addAction(m_menuTexts.value(4), this, &Macro::InPortMacro)->setEnabled(!m_sending);
+        menu.addAction(m_menuTexts.value(3), this, &Macro::CreateMewMacro);
+        menu.addAction(m_menuTexts.value(4), this, &Macro::InPortMacro);
     }
     menu.exec(QCursor::pos());
 }
@@ -957,46 +1007,90 @@ void Macro::on_DelayTime_valueChanged(int value)
         m_delayTime->setValue(kMaxDelay);
 }
 
+struct Macro::SaveRequest
+{
+    QString name;
+    QVector<MacroRow> rows;
+    int code = 1;
+    bool shownNotReadWhole = false;
+    bool eventsChanged = false;
+    bool repeatChanged = false;
+    // The mouse and profile the save is made on.
+    PendingMacroSaves::Target target;
+};
+
+Macro::SaveRequest Macro::saveRequest()
+{
+    // Name, rows and repeat code are taken at the click, before anything can
+    // run between; the changes are the save's from now on.
+    SaveRequest request;
+    request.name = selectedName();
+    request.rows = MacroEventList::rows(m_listWidgetKey);
+    request.code = repeatCode();
+    request.shownNotReadWhole = m_shownNotReadWhole;
+    request.eventsChanged = m_eventsChanged;
+    request.repeatChanged = m_repeatChanged;
+    request.target = PendingMacroSaves::Target::current();
+    m_eventsChanged = false;
+    m_repeatChanged = false;
+    return request;
+}
+
 void Macro::on_Save_clicked()
 {
     if (recording()) {
         showStopNotice();
         return;
     }
-    // One save at a time: the first one's wait for the mouse runs the event loop.
-    if (m_sending)
+    if (selectedName().isEmpty()) {
+        setSaveEnabled(false);
         return;
+    }
+    const SaveRequest request = saveRequest();
     setSaveEnabled(false);
-    const QString name = selectedName();
-    if (name.isEmpty())
+    // During another save's wait for the mouse this one follows it, as shown
+    // when it was clicked.
+    if (queueWhileSending([this, request] { save(request); }, true))
         return;
-    // Name, rows and repeat code are taken here, before anything can run
-    // between, and the file is replaced in one step.
-    const QVector<MacroRow> rows = MacroEventList::rows(m_listWidgetKey);
-    const int code = repeatCode();
+    save(request);
+    runQueuedClicks();
+}
+
+void Macro::save(const SaveRequest& request)
+{
+    const QString& name = request.name;
+    const QVector<MacroRow>& rows = request.rows;
+    const int code = request.code;
+    // Unsaved again: the rows stay on show, Save enabled while they do.
+    auto keepUnsaved = [this, &request](bool events, bool repeat) {
+        m_eventsChanged = m_eventsChanged || events;
+        m_repeatChanged = m_repeatChanged || repeat;
+        if (selectedName() == request.name)
+            setSaveEnabled(true);
+    };
     const QString path = MacroFolder::filePath(m_macroDir, name);
     QByteArray before;
     const bool existed = !path.isEmpty() && MacroFile::readBytes(path, &before);
     // A file that was not read whole is never replaced by what is shown.
     // A link to nothing or a loop in its place is no macro file either.
-    if (m_shownNotReadWhole || (!existed && somethingAt(path))) {
+    if (request.shownNotReadWhole || (!existed && somethingAt(path))) {
+        keepUnsaved(request.eventsChanged, request.repeatChanged);
+        setSaveEnabled(false);
         MacroFileRefused notice;
         showNotice(&notice);
         return;
     }
     if (path.isEmpty() || !MacroFile::write(path, code, rows, MacroFile::WriteMode::CreateOrReplace)) {
-        setSaveEnabled(true);  // nothing was kept: the user may try again
+        keepUnsaved(request.eventsChanged, request.repeatChanged);  // the user may try again
         showFileNotChanged();
         return;
     }
     // Whatever the file now holds differently goes to the buttons that play
     // the macro, so that the mouse and the file agree.
     const MacroFile::Contents old = MacroFile::parse(before);
-    const bool events = m_eventsChanged || (existed && old.rows != rows);
-    const bool repeat = m_repeatChanged || (existed && old.repeatCode != -1 && old.repeatCode != code);
-    m_eventsChanged = false;
-    m_repeatChanged = false;
-    if (sendSaved(name, code, rows, events, repeat))
+    const bool events = request.eventsChanged || (existed && old.rows != rows);
+    const bool repeat = request.repeatChanged || (existed && old.repeatCode != -1 && old.repeatCode != code);
+    if (sendSaved(name, code, rows, events, repeat, request.target))
         return;
     // The mouse did not take it: the file goes back to what the mouse holds,
     // so that no later image from the mouse replaces the saved file unseen;
@@ -1005,13 +1099,11 @@ void Macro::on_Save_clicked()
         existed ? MacroFile::writeBytes(path, before, MacroFile::WriteMode::ReplaceExisting) : QFile::remove(path);
     if (!putBack)
         showFileNotChanged();
-    m_eventsChanged = m_eventsChanged || events;
-    m_repeatChanged = m_repeatChanged || repeat;
-    if (selectedName() == name)
-        setSaveEnabled(true);
+    keepUnsaved(events, repeat);
 }
 
-bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat)
+bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat,
+                      const PendingMacroSaves::Target& target)
 {
     if (!events && !repeat)
         return true;
@@ -1019,7 +1111,6 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
     m_downloadsRefused = 0;
     // The save belongs to the profile it was made on, whatever the mouse
     // switches to during the wait.
-    const PendingMacroSaves::Target target = PendingMacroSaves::Target::current();
     m_savingTarget = target;
     m_savingMoved = false;
     setSending(true, name);
@@ -1052,7 +1143,7 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
         }
     }
     if (taken) {
-        PendingMacroSaves::clear(target, name);
+        PendingMacroSaves::clear(target.device, PendingMacroSaves::Save{name, name, target.profile});
         return true;
     }
     // The program ended during the wait (the mouse away), or the mouse
@@ -1064,8 +1155,6 @@ bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& ro
         if (HeldChanges::programEnding())
             return true;
         SettingsNotSaved::tellIfNotSaved(kept, this, SettingsStore::instance()->filePath());
-        // Back on that profile already: it goes now.
-        QMetaObject::invokeMethod(this, [this] { sendPendingSaves(); }, Qt::QueuedConnection);
         return true;
     }
     // Offline, the writer has raised its own notice.
@@ -1084,51 +1173,82 @@ bool Macro::onSavingProfile()
 
 void Macro::sendPendingSaves()
 {
-    // One pass at a time: a notice it shows runs the event loop.
-    if (m_sending || m_sendingPending || HeldChanges::programEnding() || !mouseAnswers())
+    // One pass at a time: a notice it shows runs the event loop. A read that
+    // comes during a send is answered once the send is over.
+    if (m_sending) {
+        m_pendingSavesAsked = true;
+        return;
+    }
+    if (m_sendingPending || HeldChanges::programEnding() || !mouseAnswers())
         return;
     const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
-    const QStringList names = PendingMacroSaves::names(now.device, now.profile);
-    if (names.isEmpty())
+    const QList<PendingMacroSaves::Save> saves = PendingMacroSaves::waiting(now.device, now.profile);
+    if (saves.isEmpty())
         return;
     m_sendingPending = true;
-    bool refused = false;
-    for (const QString& name : names) {
-        if (sendPending(name, &refused))
-            PendingMacroSaves::clear(now, name);
+    QList<PendingMacroSaves::Save> refused;
+    for (const PendingMacroSaves::Save& save : saves) {
+        switch (sendPending(save)) {
+        case PendingResult::Held:
+            PendingMacroSaves::clear(now.device, save);
+            break;
+        case PendingResult::NotPlayed:
+            // A save of a known profile ends: the file keeps what was saved.
+            // One whose profile was not known waits for a profile that plays it.
+            if (save.profile >= 0)
+                PendingMacroSaves::clear(now.device, save);
+            break;
+        case PendingResult::Refused:
+            refused << save;
+            break;
+        }
     }
-    // The mouse took no image with the saved macro: said once per read, and
-    // the save waits on (its file is not replaced by the mouse's copy).
-    if (refused && mouseAnswers())
+    // A mouse that answers has no room for them: said once, and they are not
+    // tried again at every read; the files keep what was saved. A mouse gone
+    // meanwhile gets them when it is read again.
+    if (!refused.isEmpty() && mouseAnswers()) {
+        for (const PendingMacroSaves::Save& save : qAsConst(refused))
+            PendingMacroSaves::clear(now.device, save);
         showLimitNotice();
+    }
     m_sendingPending = false;
 }
 
-bool Macro::sendPending(const QString& name, bool* refused)
+Macro::PendingResult Macro::sendPending(const PendingMacroSaves::Save& save)
 {
-    // A macro deleted, renamed or no longer readable has nothing to send;
-    // its file keeps what it holds.
+    // A macro deleted or no longer readable has nothing to send; its file
+    // keeps what it holds.
+    const QString& name = save.name;
     const QString path = MacroFolder::filePath(m_macroDir, name);
     MacroFile::Contents contents;
     MacroRecord record;
     if (path.isEmpty() || !MacroFile::read(path, &contents) || contents.tooManyKeyEvents
         || MacroRecordCodec::build(name, contents.rows, &record) != MacroRecordCodec::Result::Ok)
-        return true;
+        return PendingResult::Held;
+    // Renamed while it waited: the buttons that play it under its old name
+    // take the new one first (the button page labels them so).
+    if (deviceName(save.onMouse) != deviceName(name) && !buttonsPlaying(currentFlashData(), save.onMouse).isEmpty())
+        PostMsg::GetInstance()->PostMacroRename(save.onMouse, name);
+    QList<int> buttons = buttonsPlaying(currentFlashData(), name);
+    for (int k : buttonsPlaying(currentFlashData(), save.onMouse)) {
+        if (!buttons.contains(k))
+            buttons << k;
+    }
+    // A button that no longer plays the macro is left alone.
+    if (buttons.isEmpty())
+        return PendingResult::NotPlayed;
     const quint8 repeat = quint8(MacroFile::isValidRepeatCode(contents.repeatCode) ? contents.repeatCode : 1);
     bool held = true;
-    // A button that no longer plays the macro is left alone.
-    for (int k : buttonsPlaying(currentFlashData(), name)) {
+    for (int k : qAsConst(buttons)) {
         const FlashDataMap image = currentFlashData();
         ButtonMapping mapping = image.buttons[k];
         if (mapping.param == repeat && std::memcmp(&image.macros[k], &record, sizeof record) == 0)
             continue;
         mapping.param = repeat;
-        if (!WriteMacroToDevice(k, mapping, record)) {
+        if (!WriteMacroToDevice(k, mapping, record))
             held = false;
-            *refused = true;
-        }
     }
-    return held;
+    return held ? PendingResult::Held : PendingResult::Refused;
 }
 
 // ---- Recording ----
@@ -1256,7 +1376,7 @@ void Macro::SlotButtonToMacro(FlashDataMap map, int index)
     // older one, and the save decides what file and mouse end with. The same
     // for a save that waits for the mouse's profile it was made on.
     if ((m_sending && !m_savingName.isEmpty() && deviceName(m_savingName) == name)
-        || PendingMacroSaves::pendingAnywhere(name))
+        || PendingMacroSaves::holdsBack(PendingMacroSaves::Target::current().device, name))
         return;
     const int param = map.buttons[index].param;
     const int repeat = MacroFile::isValidRepeatCode(param) ? param : 1;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QVector>
+
 #include <functional>
 #include <memory>
 
@@ -115,6 +117,16 @@ private:
     QString selectedPath() const;
     void setRepeatCode(int code);
     QListWidgetItem* keyRowItem(const QString& name, const MacroRow& key) const;
+    // What a Save click saves, taken when it is clicked.
+    struct SaveRequest;
+    SaveRequest saveRequest();
+    void save(const SaveRequest& request);
+    // While a change goes to the mouse (its wait runs the event loop), what
+    // the person clicks meanwhile waits and is carried out after it, in the
+    // order clicked. True when the action was queued. On the program's way
+    // out only saves are carried out.
+    bool queueWhileSending(const std::function<void()>& action, bool save = false);
+    void runQueuedClicks();
     bool roomForKeyEvents(int added);
     // A recording, or an edit of the macro on show that Save has not written.
     bool showsUnsavedRows() const;
@@ -130,17 +142,21 @@ private:
     // keeps what was saved: the mouse holds it (or no button plays it), or it
     // waits for the mouse's profile it was saved on (PendingMacroSaves). Else
     // the fitting notice was shown.
-    bool sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat);
+    bool sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat,
+                   const PendingMacroSaves::Target& target);
     // A save's change goes to the mouse only while its image is still of the
     // profile the save was made on.
     bool onSavingProfile();
     // The mouse's configuration was read: the saves that wait for it go now.
     void sendPendingSaves();
-    // True when the mouse holds the saved macro on every button that plays it.
-    bool sendPending(const QString& name, bool* refused);
+    enum class PendingResult { Held, NotPlayed, Refused };
+    PendingResult sendPending(const PendingMacroSaves::Save& save);
     // Renames the macro on the buttons that play it; true when the mouse took
     // the new name. Else the buttons keep the old one and the notice was shown.
     bool renameOnMouse(const QString& oldName, const QString& newName);
+    // Delete and rename of the macro of that name, asked of the person.
+    void deleteNamed(const QString& name);
+    void renameNamed(const QString& oldName);
 
     QString m_macroDir;
     QString m_picturePath;
@@ -195,6 +211,15 @@ private:
     // The mouse left the save's profile during the send (maybe back by now).
     bool m_savingMoved = false;
     bool m_sendingPending = false;
+    // A configuration was read while a change was on its way: the saves
+    // waiting for it go once the change has gone.
+    bool m_pendingSavesAsked = false;
+    struct QueuedClick
+    {
+        std::function<void()> action;
+        bool save = false;
+    };
+    QVector<QueuedClick> m_queuedClicks;
     int m_offlineNotices = 0;
     int m_downloadsRefused = 0;
     QString m_macroLabelPrefix;

@@ -9,43 +9,77 @@
 
 namespace {
 const char kGroup[] = "PendingMacroSaves";
+const char kRenamed[] = "as:";
 
 QString group()
 {
     return QString::fromLatin1(kGroup);
 }
 
-QString profilePart(int profile)
+QString encoded(const QString& name)
 {
-    return profile >= 0 ? QString::number(profile) : QStringLiteral("x");
+    return QString::fromLatin1(name.toUtf8().toPercentEncoding());
+}
+
+QString decoded(const QString& text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toLatin1()));
 }
 
 QString key(const QString& device, int profile, const QString& name)
 {
-    return device + QStringLiteral("_P") + profilePart(profile) + QLatin1Char('_')
-        + QString::fromLatin1(name.toUtf8().toPercentEncoding());
+    return device + QStringLiteral("_P") + (profile >= 0 ? QString::number(profile) : QStringLiteral("x"))
+        + QLatin1Char('_') + encoded(name);
 }
 
-// The name of a key of `device` and `profile`; empty when the key is another's.
-QString nameIn(const QString& key, const QString& device, int profile)
+// One key and its value read back; false for a key of no known shape.
+struct Entry
 {
-    const QString start = device + QStringLiteral("_P") + profilePart(profile) + QLatin1Char('_');
-    if (!key.startsWith(start))
-        return QString();
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.mid(start.size()).toLatin1()));
-}
+    QString device;
+    PendingMacroSaves::Save save;
+};
 
-// The name of any key; empty when the key is of no known shape.
-QString nameOf(const QString& key)
+bool parse(const QString& k, const QString& value, Entry* entry)
 {
     // "CID<cc>_MID<mm>_P<p>_": the name begins after the third '_'.
     int at = -1;
-    for (int i = 0; i < 3; ++i) {
-        at = key.indexOf(QLatin1Char('_'), at + 1);
+    int marks[3] = {};
+    for (int& mark : marks) {
+        at = k.indexOf(QLatin1Char('_'), at + 1);
         if (at < 0)
-            return QString();
+            return false;
+        mark = at;
     }
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.mid(at + 1).toLatin1()));
+    const QString profile = k.mid(marks[1] + 1, marks[2] - marks[1] - 1);
+    if (profile.size() != 2 || profile.at(0) != QLatin1Char('P'))
+        return false;
+    entry->device = k.left(marks[1]);
+    entry->save.profile = profile.at(1) == QLatin1Char('x') ? -1 : profile.mid(1).toInt();
+    entry->save.name = decoded(k.mid(marks[2] + 1));
+    entry->save.onMouse = value.startsWith(QLatin1String(kRenamed)) ? decoded(value.mid(int(qstrlen(kRenamed))))
+                                                                     : entry->save.name;
+    return !entry->device.isEmpty() && !entry->save.name.isEmpty();
+}
+
+QList<Entry> entries()
+{
+    QList<Entry> found;
+    SettingsStore* store = SettingsStore::instance();
+    for (const QString& k : store->keys(group())) {
+        Entry entry;
+        if (parse(k, store->value(group(), k), &entry))
+            found << entry;
+    }
+    return found;
+}
+
+// Removes a key; one that cannot be removed (a full disk) costs only a look
+// at the next read.
+void removeKey(const QString& k)
+{
+    SettingsStore* store = SettingsStore::instance();
+    if (!store->value(group(), k).isEmpty())
+        (void)store->remove(group(), k);
 }
 }
 
@@ -84,47 +118,64 @@ bool PendingMacroSaves::mark(const Target& target, const QString& name)
         return true;
     const QString k = key(target.device, target.profile, name);
     SettingsStore* store = SettingsStore::instance();
+    // A save already waiting keeps the name the mouse plays it under.
     return !store->value(group(), k).isEmpty() || store->setValue(group(), k, QStringLiteral("1"));
 }
 
-void PendingMacroSaves::clear(const Target& target, const QString& name)
+void PendingMacroSaves::clear(const QString& device, const Save& save)
 {
-    if (target.device.isEmpty())
-        return;
-    SettingsStore* store = SettingsStore::instance();
-    // A save whose profile was not known is taken by the profile read now.
-    QList<int> profiles{-1};
-    if (target.profile >= 0)
-        profiles << target.profile;
-    for (int profile : profiles) {
-        const QString k = key(target.device, profile, name);
-        // A mark that cannot be removed (a full disk) costs only a look at
-        // the next read: the mouse holds the macro, so nothing is sent again.
-        if (!store->value(group(), k).isEmpty())
-            (void)store->remove(group(), k);
-    }
+    if (!device.isEmpty())
+        removeKey(key(device, save.profile, save.name));
 }
 
-QStringList PendingMacroSaves::names(const QString& device, int profile)
+QList<PendingMacroSaves::Save> PendingMacroSaves::waiting(const QString& device, int profile)
 {
-    QStringList found;
+    QList<Save> found;
     if (device.isEmpty())
         return found;
-    for (const QString& k : SettingsStore::instance()->keys(group())) {
-        QString name = nameIn(k, device, -1);
-        if (name.isEmpty() && profile >= 0)
-            name = nameIn(k, device, profile);
-        if (!name.isEmpty() && !found.contains(name))
-            found << name;
+    for (const Entry& entry : entries()) {
+        if (entry.device == device && (entry.save.profile < 0 || entry.save.profile == profile))
+            found << entry.save;
     }
     return found;
 }
 
-bool PendingMacroSaves::pendingAnywhere(const QString& name)
+bool PendingMacroSaves::holdsBack(const QString& device, const QString& name)
 {
-    for (const QString& k : SettingsStore::instance()->keys(group())) {
-        if (nameOf(k) == name)
+    if (device.isEmpty())
+        return false;
+    for (const Entry& entry : entries()) {
+        if (entry.device == device && (entry.save.name == name || entry.save.onMouse == name))
             return true;
     }
     return false;
+}
+
+bool PendingMacroSaves::rename(const QString& oldName, const QString& newName)
+{
+    SettingsStore* store = SettingsStore::instance();
+    bool written = true;
+    for (const Entry& entry : entries()) {
+        if (entry.save.name != oldName)
+            continue;
+        const QString value = entry.save.onMouse == newName
+            ? QStringLiteral("1")
+            : QLatin1String(kRenamed) + encoded(entry.save.onMouse);
+        const QString renamed = key(entry.device, entry.save.profile, newName);
+        // The new mark first: a failure between the two leaves the save waiting.
+        if (!store->setValue(group(), renamed, value)) {
+            written = false;
+            continue;
+        }
+        removeKey(key(entry.device, entry.save.profile, oldName));
+    }
+    return written;
+}
+
+void PendingMacroSaves::forget(const QString& name)
+{
+    for (const Entry& entry : entries()) {
+        if (entry.save.name == name)
+            removeKey(key(entry.device, entry.save.profile, name));
+    }
 }

@@ -139,8 +139,8 @@ private slots:
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart();
     void aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data();
     void aSaveOvertakenByTheMousesProfileWaitsForThatProfile();
-    void fileActionsWaitForASave_data();
-    void fileActionsWaitForASave();
+    void clicksDuringASaveAreCarriedOutAfterIt_data();
+    void clicksDuringASaveAreCarriedOutAfterIt();
     void aRenameTheMouseDidNotTakeKeepsTheOldName_data();
     void aRenameTheMouseDidNotTakeKeepsTheOldName();
     void deleteReachesEveryButton_data();
@@ -191,6 +191,17 @@ private:
     void bindToTheSecondButton(const QByteArray& file, const QByteArray& onMouse);
     void selectInEditor(const QString& name);
     QString macroPath(const QString& name) const { return m_folder + "/" + name + ".ini"; }
+    // A save of the macro waits for m8 (in Macro.ini, whatever its profile).
+    static bool aSaveWaits(const QString& name)
+    {
+        const QString device = PendingMacroSaves::deviceKey(51, 8) + "_P";
+        const QString tail = "_" + QString::fromLatin1(name.toUtf8().toPercentEncoding());
+        for (const QString& key : SettingsStore::instance()->keys("PendingMacroSaves")) {
+            if (key.startsWith(device) && key.endsWith(tail) && key.size() == device.size() + 1 + tail.size())
+                return true;
+        }
+        return false;
+    }
     static QString prefix() { return LanguageTables::text(LanguageSection::Buttoninterface, 0, 48); }
 
     DeviceLinkFixture m_fixture;
@@ -1006,7 +1017,7 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
         QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingMacroSaves::pendingAnywhere("m"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
     QCOMPARE(fileBytes(macroPath("m")), edited);
     if (!stillPlayed)
         QCOMPARE(mouseMapping(1), mapping(1, 2, 0));
@@ -1079,7 +1090,7 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
     QVERIFY(switchAtTheMouse(0));
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), newRecord.toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingMacroSaves::pendingAnywhere("m"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
     QCOMPARE(fileBytes(macroPath("m")), edited);
     // Only the macro changed in the first profile.
     QByteArray expected = before;
@@ -1092,36 +1103,52 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
 }
 
 // While a save waits for the mouse (the button page waits before it asks
-// for the records), the editor's other file actions are refused: they open
-// nothing and change nothing, and the save ends as it would have without
-// them, also when the mouse is off and the save is not kept.
-void tst_ButtonMacros::fileActionsWaitForASave_data()
+// for the records), what the person clicks in the editor is carried out once
+// the save's send has ended, in the order clicked: a second save reaches its
+// file and the mouse too, a delete or a rename asks then. The button page
+// takes a function chosen meanwhile as usual. On the way out a save clicked
+// meanwhile is kept with its file and waits for the mouse.
+void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<bool>("mouseOff");
-    QTest::newRow("rename") << "rename" << false;
-    QTest::newRow("delete") << "delete" << false;
-    QTest::newRow("new") << "new" << false;
-    QTest::newRow("import") << "import" << false;
-    QTest::newRow("rename, the mouse switched off") << "rename" << true;
+    QTest::newRow("save of another macro") << QStringList{"save other"} << false;
+    QTest::newRow("the same macro saved again") << QStringList{"save m again"} << false;
+    QTest::newRow("rename") << QStringList{"rename"} << false;
+    QTest::newRow("delete") << QStringList{"delete"} << false;
+    QTest::newRow("new") << QStringList{"new"} << false;
+    QTest::newRow("import") << QStringList{"import"} << false;
+    QTest::newRow("save of another macro, then delete") << QStringList{"save other", "delete"} << false;
+    QTest::newRow("rename, the mouse switched off") << QStringList{"rename"} << true;
+    QTest::newRow("save of another macro, the program ends") << QStringList{"save other", "end"} << false;
+    QTest::newRow("the saved macro's button given another function") << QStringList{"middle button"} << false;
+    QTest::newRow("the saved macro put on another button") << QStringList{"bind m"} << false;
 }
 
-void tst_ButtonMacros::fileActionsWaitForASave()
+void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
 {
-    QFETCH(QString, action);
+    QFETCH(QStringList, clicks);
     QFETCH(bool, mouseOff);
     const QByteArray old(kThreeKeys);
     const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
     const QByteArray oldRecord = threeKeysRecord();
+    const QByteArray newRecord = twoKeysRecord();
+    const QByteArray otherOld("1\n0x05 1 0\n10ms\n0x05 1 1\n");
+    writeFile(macroPath("other"), otherOld);
     bindToTheSecondButton(old, oldRecord);
-    const QString exchange = QDir::homePath() + "/other.ini";
-    writeFile(macroPath("other"), "1\n0x05 1 0\n");
-    m_editor->LoadMacroList();
-    selectInEditor("other");
-    Macro::setFileChooser([&](QWidget*, const QString&, bool) { return exchange; });
-    m_editor->ExPortMacro();
-    QVERIFY(QFile::remove(macroPath("other")));
-    m_editor->LoadMacroList();
+    bind(2, "other");
+    QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(2), mapping(6, 2, 1), 15000);
+    const QString exchange = QDir::homePath() + "/imported.ini";
+    writeFile(exchange, "[General]\n");
+    {
+        writeFile(macroPath("imported"), "1\n0x06 1 0\n");
+        m_editor->LoadMacroList();
+        selectInEditor("imported");
+        Macro::setFileChooser([&](QWidget*, const QString&, bool) { return exchange; });
+        m_editor->ExPortMacro();
+        QVERIFY(QFile::remove(macroPath("imported")));
+        m_editor->LoadMacroList();
+    }
 
     selectInEditor("m");
     editorEvents()->setCurrentRow(4);
@@ -1129,47 +1156,139 @@ void tst_ButtonMacros::fileActionsWaitForASave()
     const QStringList unsaved = editorRows();
     if (mouseOff)
         QVERIFY(breakTheMouse("off"));
-    const int offline = m_fixture.pages()->count("MouseOffLineo");
+    auto* save = m_editor->findChild<QToolButton*>("Save");
     bool chosen = false;
     Macro::setFileChooser([&](QWidget*, const QString&, bool) {
         chosen = true;
         return exchange;
     });
+    // What had been sent to the mouse when each question came: the first
+    // save's send has ended before any of them.
+    QStringList heldWhenAsked;
+    auto asked = [&] {
+        const FlashDataMap image = currentFlashData();
+        const QByteArray sent(reinterpret_cast<const char*>(&image.macros[1]), int(sizeof image.macros[1]));
+        heldWhenAsked << (sent == newRecord ? "saved" : "old");
+    };
     ModalDialogDriver driver;
+    for (const QString& click : clicks) {
+        if (click == "rename") {
+            driver.expect("QuestionDialog", [&](QWidget* d) {
+                asked();
+                QTest::keyClicks(d->findChild<QLineEdit*>(), "z");
+                ModalDialogDriver::click(d, "NewHong");
+            });
+        } else if (click == "delete") {
+            driver.expect("DeleteConfirm", [&](QWidget* d) {
+                asked();
+                ModalDialogDriver::click(d, "NewHong");
+            });
+        } else if (click == "new") {
+            driver.expect("QuestionDialog", [&](QWidget* d) {
+                asked();
+                QTest::keyClicks(d->findChild<QLineEdit*>(), "n");
+                ModalDialogDriver::click(d, "NewHong");
+            });
+        }
+    }
     driver.forbidDialogs(true);
-    bool tried = false;
+    // A left click appended to each.
+    const QByteArray otherEdited("1\n0x05 1 0\n10ms\n0x05 1 1\n10ms\n0x01 4 0\n10ms\n0x01 4 1\n");
+    const QByteArray otherRecord =
+        record("other", 4, ev(0, 1, 0x05, 10) + ev(1, 1, 0x05, 10) + ev(0, 4, 0x01, 10) + ev(1, 4, 0x01, 0));
+    bool clicked = false;
+    bool saveLooksTaken = true;
     QTimer::singleShot(0, this, [&] {
-        tried = true;
-        if (action == "rename")
-            m_editor->RenameMacro();
-        else if (action == "delete")
-            m_editor->DeleteMacro();
-        else if (action == "new")
-            m_editor->CreateMewMacro();
-        else
-            m_editor->InPortMacro();
+        clicked = true;
+        for (const QString& click : qAsConst(clicks)) {
+            if (click == "save other" || click == "save m again") {
+                selectInEditor(click == "save other" ? "other" : "m");
+                // A left click appended at the end.
+                editorEvents()->setCurrentRow(editorEvents()->count() - 1);
+                m_editor->on_ChooseEvent_activated(4);
+                QVERIFY(save->isEnabled());
+                save->click();
+                saveLooksTaken = saveLooksTaken && !save->isEnabled();
+            } else if (click == "rename") {
+                m_editor->RenameMacro();
+            } else if (click == "delete") {
+                selectInEditor("m");
+                m_editor->on_DeleteHong_clicked();
+            } else if (click == "new") {
+                m_editor->CreateMewMacro();
+            } else if (click == "import") {
+                m_editor->InPortMacro();
+            } else if (click == "end") {
+                HeldChanges::finishForEnd();
+                UsbServer_Exit();
+            } else if (click == "middle button") {
+                QTest::mouseClick(m_buttons->form()->button(kSelectors[1]), Qt::LeftButton);
+                QTest::mouseClick(m_buttons->form()->button("MidKey"), Qt::LeftButton);
+            } else if (click == "bind m") {
+                bind(3, "m");
+            }
+        }
     });
     m_editor->on_Save_clicked();
-    QVERIFY(tried);
+    QVERIFY(clicked);
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    QVERIFY(!chosen);
-    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"m.ini"});
-    QCOMPARE(editorList()->count(), 1);
-    QCOMPARE(editorList()->currentItem()->text(), QString("m"));
-    auto* save = m_editor->findChild<QToolButton*>("Save");
+    QVERIFY(saveLooksTaken);
+    const bool asksAfterTheSend = !mouseOff && clicks.contains("rename") + clicks.contains("delete") + clicks.contains("new");
+    if (asksAfterTheSend)
+        QVERIFY2(!heldWhenAsked.contains("old"), qPrintable(heldWhenAsked.join(',')));
+
     if (mouseOff) {
-        QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline + 1);
+        // The save was not taken: the file is the mouse's again, the rows
+        // stay unsaved; the rename asked afterwards was not taken either.
+        QCOMPARE(heldWhenAsked, QStringList{"old"});
         QCOMPARE(fileBytes(macroPath("m")), old);
         QCOMPARE(editorRows(), unsaved);
         QVERIFY(save->isEnabled());
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"m.ini", "other.ini"}));
         QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
         return;
     }
-    QCOMPARE(fileBytes(macroPath("m")), edited);
-    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '),
-                              twoKeysRecord().toHex(' '), 15000);
+    if (clicks.contains("end")) {
+        QCOMPARE(fileBytes(macroPath("m")), edited);
+        QCOMPARE(fileBytes(macroPath("other")), otherEdited);
+        QVERIFY(aSaveWaits("other"));
+        return;
+    }
+
+    const QString first = clicks.contains("rename") ? "z" : "m";
+    if (clicks.contains("delete")) {
+        QVERIFY(!QFile::exists(macroPath("m")));
+        QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(1, 2, 0), 15000);
+    } else if (clicks.contains("save m again")) {
+        QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x01 4 0\n10ms\n0x01 4 1\n"));
+        const QByteArray again = ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 4, 0x01, 10) + ev(1, 4, 0x01, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), record("m", 4, again).toHex(' '), 15000);
+    } else {
+        QCOMPARE(fileBytes(macroPath(first)), edited);
+        const QByteArray expected = first == "z" ? record("z", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)) : newRecord;
+        if (clicks.contains("middle button")) {
+            QTRY_COMPARE_WITH_TIMEOUT(label(1), QString("Middle button"), 15000);
+            QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
+            QVERIFY(mouseMapping(1).at(0) != 6);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), expected.toHex(' '), 15000);
+            QCOMPARE(label(1), prefix() + first);
+        }
+        if (clicks.contains("bind m")) {
+            QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(4).toHex(' '), expected.toHex(' '), 15000);
+            QCOMPARE(mouseMapping(4), mapping(6, 4, 1));
+        }
+    }
+    if (clicks.contains("save other")) {
+        QCOMPARE(fileBytes(macroPath("other")), otherEdited);
+        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(2).toHex(' '), otherRecord.toHex(' '), 15000);
+    } else {
+        QCOMPARE(fileBytes(macroPath("other")), otherOld);
+    }
+    QCOMPARE(chosen, clicks.contains("import"));
+    QCOMPARE(QFile::exists(macroPath("imported")), clicks.contains("import"));
+    QCOMPARE(QFile::exists(macroPath("n")), clicks.contains("new"));
     QVERIFY(!save->isEnabled());
-    QCOMPARE(label(1), prefix() + "m");
 }
 
 // A rename the mouse does not take keeps the old name on the button, in the
