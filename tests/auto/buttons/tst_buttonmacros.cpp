@@ -139,6 +139,12 @@ private slots:
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart();
     void aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data();
     void aSaveOvertakenByTheMousesProfileWaitsForThatProfile();
+    void aWaitingSaveFollowsItsMacro_data();
+    void aWaitingSaveFollowsItsMacro();
+    void aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt();
+    void aRefusedWaitingSaveIsToldOnce();
+    void aWaitingSaveHoldsBackOnlyItsOwnMouse();
+    void aReadDuringASendIsAnsweredAfterIt();
     void clicksDuringASaveAreCarriedOutAfterIt_data();
     void clicksDuringASaveAreCarriedOutAfterIt();
     void aRenameTheMouseDidNotTakeKeepsTheOldName_data();
@@ -190,6 +196,10 @@ private:
     // The macro "m" of `file` bound to the second button, the mouse holding `onMouse`.
     void bindToTheSecondButton(const QByteArray& file, const QByteArray& onMouse);
     void selectInEditor(const QString& name);
+    static bool mouseAnswersNow()
+    {
+        return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()) && WorkingImage::isCurrent();
+    }
     QString macroPath(const QString& name) const { return m_folder + "/" + name + ".ini"; }
     // A save of the macro waits for m8 (in Macro.ini, whatever its profile).
     static bool aSaveWaits(const QString& name)
@@ -1102,6 +1112,212 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 }
 
+// A save waiting for the mouse's first profile (made while the mouse was on
+// another one) follows its macro: renamed meanwhile, the button that plays it
+// there gets the saved events under the new name once that profile is read,
+// and no file of the old name comes back; deleted meanwhile, nothing of it is
+// sent.
+void tst_ButtonMacros::aWaitingSaveFollowsItsMacro_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("renamed") << "renamed";
+    QTest::newRow("deleted") << "deleted";
+}
+
+void tst_ButtonMacros::aWaitingSaveFollowsItsMacro()
+{
+    QFETCH(QString, then);
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    writeFile(macroPath("m"), kThreeKeys);
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+    const QByteArray before = profileImage(0);
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    bool switched = false;
+    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
+    m_editor->on_Save_clicked();
+    QVERIFY(switched);
+    QVERIFY(aSaveWaits("m"));
+
+    ModalDialogDriver driver;
+    selectInEditor("m");
+    if (then == "renamed") {
+        driver.expect("QuestionDialog", [](QWidget* d) {
+            QTest::keyClicks(d->findChild<QLineEdit*>(), "gamma");
+            ModalDialogDriver::click(d, "NewHong");
+        });
+        m_editor->RenameMacro();
+    } else {
+        driver.expect("DeleteConfirm", [](QWidget* d) { ModalDialogDriver::click(d, "NewHong"); });
+        m_editor->on_DeleteHong_clicked();
+    }
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    QVERIFY(!aSaveWaits("m"));
+    QCOMPARE(aSaveWaits("gamma"), then == "renamed");
+
+    driver.forbidDialogs(true);
+    QVERIFY(switchAtTheMouse(0));
+    if (then == "deleted") {
+        // Let what the read set going run, then look: nothing was sent.
+        bool ran = false;
+        QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        QCOMPARE(profileImage(0).toHex(' '), before.toHex(' '));
+        QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+        return;
+    }
+    const QByteArray renamed = record("gamma", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), renamed.toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("gamma"), 15000);
+    QCOMPARE(label(1), prefix() + "gamma");
+    QCOMPARE(fileBytes(macroPath("gamma")), edited);
+    QVERIFY(!QFile::exists(macroPath("m")));
+    QVERIFY(editorList()->findItems("m", Qt::MatchExactly).isEmpty());
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+}
+
+// A save kept before the mouse's profile was known waits for a profile in
+// which a button plays the macro and is sent there; a profile read before
+// that, where no button plays it, neither ends it nor has the mouse's copy
+// replace the saved file.
+void tst_ButtonMacros::aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt()
+{
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    writeFile(macroPath("m"), kThreeKeys);
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+    const QByteArray otherProfile = HidSimControl::flash(m_mouse, 1);
+
+    QVERIFY(startAgain([&] {
+        // As the program left it after a save made on the cached pages (the
+        // mouse away) and an end during its send.
+        writeFile(macroPath("m"), edited);
+        PendingMacroSaves::Target unknown;
+        unknown.device = PendingMacroSaves::deviceKey(51, 8);
+        return PendingMacroSaves::mark(unknown, "m") && HidSimControl::switchProfile(m_mouse, 1);
+    }));
+    QVERIFY(QTest::qWaitFor([this] { return m_fixture.pages()->count("Form") > 0; }, 15000));
+    bool ran = false;
+    QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QVERIFY(aSaveWaits("m"));
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+    QCOMPARE(HidSimControl::flash(m_mouse, 1), otherProfile);
+
+    QVERIFY(switchAtTheMouse(0));
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), twoKeysRecord().toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+}
+
+// A waiting save the mouse refuses when its profile is read is said once and
+// ends there: the file keeps what was saved, and the next read of that
+// profile says nothing again.
+void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
+{
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    writeFile(macroPath("m"), kThreeKeys);
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    bool switched = false;
+    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
+    m_editor->on_Save_clicked();
+    QVERIFY(switched);
+    QVERIFY(aSaveWaits("m"));
+
+    ModalDialogDriver driver;
+    driver.expect("KeyNumberLimit", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
+    HidSimControl::failWrites(1);
+    QVERIFY(switchAtTheMouse(0));
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    QVERIFY(!aSaveWaits("m"));
+    QCOMPARE(fileBytes(macroPath("m")), edited);
+
+    driver.forbidDialogs(true);
+    QVERIFY(switchAtTheMouse(2));
+    QVERIFY(switchAtTheMouse(0));
+    bool ran = false;
+    QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+}
+
+// A save waiting for one mouse holds back only that mouse's copies of the
+// macro: another mouse's copy replaces the file as any macro found on a
+// mouse does.
+void tst_ButtonMacros::aWaitingSaveHoldsBackOnlyItsOwnMouse()
+{
+    writeFile(macroPath("m"), "4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    PendingMacroSaves::Target m11;
+    m11.device = PendingMacroSaves::deviceKey(51, 11);
+    m11.profile = 0;
+    m11.imageRead = true;
+    QVERIFY(PendingMacroSaves::mark(m11, "m"));
+    QVERIFY(link("r8"));
+    const QByteArray onMouse = record("m", 1, ev(0, 1, 0x05, 0));
+    QList<int> patch{77, 6, 78, 1, 79, 2};
+    for (int k = 0; k < onMouse.size(); ++k)
+        patch << 956 + 592 + k << uchar(onMouse[k]);
+    QVERIFY(putOnMouse(patch));
+    deliverMouseImage();
+    QCOMPARE(fileBytes(macroPath("m")), QByteArray("2\n0x05 1 0\n"));
+}
+
+// A configuration read while a save is on its way (the mouse back during the
+// button page's wait) sends the saves that wait for it once the send is over.
+void tst_ButtonMacros::aReadDuringASendIsAnsweredAfterIt()
+{
+    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    writeFile(macroPath("m"), kThreeKeys);
+    writeFile(macroPath("other"), "1\n0x05 1 0\n10ms\n0x05 1 1\n");
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    bind(2, "other");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 6, 3).toHex(' '), QByteArray("06 02 01"), 15000);
+    QVERIFY(breakTheMouse("off"));
+    // A save of m waits for this profile (the program ended during its send).
+    writeFile(macroPath("m"), edited);
+    QVERIFY(PendingMacroSaves::mark(PendingMacroSaves::Target::current(), "m"));
+
+    selectInEditor("other");
+    editorEvents()->setCurrentRow(2);
+    m_editor->on_ChooseEvent_activated(4);
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
+    // The wait made long: the mouse is back and read within it.
+    Timing::setScale(20);
+    bool back = false;
+    QTimer::singleShot(0, this, [&] {
+        const int forms = m_fixture.pages()->count("Form");
+        back = HidSimControl::setPowered(m_mouse, true)
+            && QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms && mouseAnswersNow(); }, 15000);
+        HeldChanges::finishAll();
+    });
+    m_editor->on_Save_clicked();
+    Timing::setScale(m_timeScale);
+    QVERIFY(back);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), twoKeysRecord().toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 2 * 592, 592).toHex(' '),
+                              record("other", 4, ev(0, 1, 0x05, 10) + ev(1, 1, 0x05, 10) + ev(0, 4, 0x01, 10)
+                                                     + ev(1, 4, 0x01, 0)).toHex(' '),
+                              15000);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+}
+
 // While a save waits for the mouse (the button page waits before it asks
 // for the records), what the person clicks in the editor is carried out once
 // the save's send has ended, in the order clicked: a second save reaches its
@@ -1121,6 +1337,7 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt_data()
     QTest::newRow("save of another macro, then delete") << QStringList{"save other", "delete"} << false;
     QTest::newRow("rename, the mouse switched off") << QStringList{"rename"} << true;
     QTest::newRow("save of another macro, the program ends") << QStringList{"save other", "end"} << false;
+    QTest::newRow("delete, the program ends") << QStringList{"delete", "end"} << false;
     QTest::newRow("the saved macro's button given another function") << QStringList{"middle button"} << false;
     QTest::newRow("the saved macro put on another button") << QStringList{"bind m"} << false;
 }
@@ -1172,6 +1389,8 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
     };
     ModalDialogDriver driver;
     for (const QString& click : clicks) {
+        if (clicks.contains("end"))
+            break;
         if (click == "rename") {
             driver.expect("QuestionDialog", [&](QWidget* d) {
                 asked();
@@ -1249,9 +1468,10 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         return;
     }
     if (clicks.contains("end")) {
+        // Nothing is asked on the way out: the macro stays.
         QCOMPARE(fileBytes(macroPath("m")), edited);
-        QCOMPARE(fileBytes(macroPath("other")), otherEdited);
-        QVERIFY(aSaveWaits("other"));
+        QCOMPARE(fileBytes(macroPath("other")), clicks.contains("save other") ? otherEdited : otherOld);
+        QCOMPARE(aSaveWaits("other"), clicks.contains("save other"));
         return;
     }
 
