@@ -320,7 +320,8 @@ void Dialog::SlotUpDataParam(int refresh)
     if (refresh == 1)
         m_upDataParam->waitForPages = true;
     StyleHelper::placeCentred(m_upDataParam, this, 0, -20);
-    m_upDataParam->exec();
+    // The program's end overtakes the wait rather than sitting it out.
+    m_upDataParam->runHeld();
 }
 
 void Dialog::setPageButtonsEnabled(bool enabled)

@@ -199,7 +199,10 @@ void UpDataParam::onTimeupDestroy()
         // Overtaken (the program ends): closed already, nothing left to say.
         if (m_overtaken)
             return;
-        Timing::sleep(kResetPauseMs);
+        // A pause the end cuts short: a blocking one kept a termination signal
+        // waiting for it.
+        if (Timing::pumpUntil([this] { return m_overtaken; }, kResetPauseMs))
+            return;
         close();
         if (!applied)
             bus->PostMouseOffLineo(0);
@@ -214,6 +217,9 @@ void UpDataParam::onTimeupDestroy()
 
     if (g_FullReadDone) {
         const bool applied = waitForPagesApplied(true);
+        // Overtaken: the end keeps the cache itself, and no one is told.
+        if (m_overtaken)
+            return;
         close();
         if (!applied)
             bus->PostMouseOffLineo(1);

@@ -51,6 +51,8 @@ private slots:
     void mouseAsleepWhenLeft();
     void importOrResetOvertakenByTheEnd_data();
     void importOrResetOvertakenByTheEnd();
+    void aRefreshWaitOvertakenByTheEnd_data();
+    void aRefreshWaitOvertakenByTheEnd();
 
 private:
     // The program's end as far as the device page and the link go: the page's
@@ -315,6 +317,58 @@ void tst_DialogLeaving::importOrResetOvertakenByTheEnd()
     // it (a second or more at real length) is far longer than its unwinding.
     if (when == "working")
         QVERIFY2(waitedAfterTheEnd < kLongWaits * 1000, qPrintable(QString::number(waitedAfterTheEnd)));
+    QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
+    QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
+}
+
+void tst_DialogLeaving::aRefreshWaitOvertakenByTheEnd_data()
+{
+    QTest::addColumn<int>("refresh");
+    QTest::addColumn<bool>("pagesShown");
+    QTest::newRow("the end during the pause after the pages are shown") << 1 << true;
+    QTest::newRow("the end while it waits for the pages") << 0 << false;
+}
+
+// The end comes while the wait dialog of a refresh the mouse asked for (a
+// profile switched at the mouse) is up: the wait ends with it, rather than
+// running out its pause or its wait for the pages, and nothing is told.
+void tst_DialogLeaving::aRefreshWaitOvertakenByTheEnd()
+{
+    QFETCH(int, refresh);
+    QFETCH(bool, pagesShown);
+    g_FullReadDone = true;
+    g_SensorPageApplied = pagesShown;
+    g_ButtonPageApplied = pagesShown;
+    const int offline = m_fixture.pages()->count("MouseOffLineo");
+    const double scale = Timing::scale();
+    bool ended = false;
+    bool waitShownAfterTheEnd = true;
+    QElapsedTimer sinceItsWorkBegan;
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
+    driver.expect("UpDataParam", [&](QWidget* wait) {
+        QMetaObject::Connection begun;
+        begun = connect(PostMsg::GetInstance(), &PostMsg::SigSetver, this, [&, wait] {
+            disconnect(begun);
+            sinceItsWorkBegan.start();
+            QTimer::singleShot(0, this, [&, wait] {
+                endTheProgram(true);
+                ended = true;
+                waitShownAfterTheEnd = wait->isVisible();
+            });
+        });
+        // Its waits at four times their real length (two seconds and more
+        // each), far above the few milliseconds the end takes to unwind.
+        Timing::setScale(kLongWaits);
+        wait->findChild<QTimer*>()->start(0);
+        (void)QTest::qWaitFor([&] { return ended; }, 30000);
+    });
+    m_page->SlotUpDataParam(refresh);
+    const qint64 waited = sinceItsWorkBegan.isValid() ? sinceItsWorkBegan.elapsed() : -1;
+    Timing::setScale(scale);
+    QVERIFY(ended);
+    QVERIFY(!waitShownAfterTheEnd);
+    QVERIFY2(waited >= 0 && waited < kLongWaits * 1000, qPrintable(QString::number(waited)));
     QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
     QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
 }
