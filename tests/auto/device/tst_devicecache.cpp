@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(FlashDataMap)
 
@@ -149,6 +151,68 @@ private slots:
         QVERIFY(LoadDeviceCache(name, &loaded));
         QVERIFY(sameImage(loaded, patternImage(4)));
         QCOMPARE(QDir(AppPaths::dataSubdir("Device_Info")).entryList(QDir::Files), QStringList{name});
+    }
+
+    // A reset removes the cache so that it cannot stand for the cleared mouse.
+    // What stands at its path may have been put there by hand: a link goes,
+    // whatever it leads to stays as it was, and what is no file is left alone.
+    void removeTakesOnlyTheCacheItself_data()
+    {
+        QTest::addColumn<QString>("standing");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a file") << "file" << true;
+        QTest::newRow("a link to a file") << "link to file" << true;
+        QTest::newRow("a link to nothing") << "link to nothing" << true;
+        QTest::newRow("a link to a folder") << "link to folder" << true;
+        QTest::newRow("a link to a FIFO") << "link to fifo" << true;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a FIFO") << "fifo" << false;
+    }
+
+    void removeTakesOnlyTheCacheItself()
+    {
+        QFETCH(QString, standing);
+        QFETCH(bool, removed);
+        const QString name = DeviceCacheFileName(51, 11);
+        const QString path = DeviceCacheFilePath(name);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const bool link = standing.startsWith("link");
+        const QString made = link ? elsewhere.filePath("target") : path;
+        const QByteArray bytes("what the person keeps");
+        if (standing.endsWith("file")) {
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        } else if (standing.endsWith("folder")) {
+            QVERIFY(QDir().mkpath(made));
+            QFile inside(made + "/kept");
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        } else if (standing.endsWith("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+        }
+        if (link)
+            QVERIFY(QFile::link(made, path));
+        struct stat before {};
+        const bool madeThere = ::lstat(QFile::encodeName(made).constData(), &before) == 0;
+        QCOMPARE(madeThere, standing != "link to nothing");
+
+        QCOMPARE(RemoveDeviceCache(name), removed);
+
+        struct stat at {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &at) == 0, !removed);
+        if (!madeThere || (made == path && removed))
+            return;
+        // What was made is still there, as it was.
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        if (S_ISREG(after.st_mode)) {
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        } else if (S_ISDIR(after.st_mode)) {
+            QVERIFY(QFile::exists(made + "/kept"));
+        }
     }
 
     void emptyNameIsNoFile()
