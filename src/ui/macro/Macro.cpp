@@ -1227,13 +1227,12 @@ Macro::PendingResult Macro::sendPending(const PendingMacroSaves::Save& save)
         return PendingResult::Held;
     // Renamed while it waited: the buttons that play it under its old name
     // take the new one first (the button page labels them so).
-    if (deviceName(save.onMouse) != deviceName(name) && !buttonsPlaying(currentFlashData(), save.onMouse).isEmpty())
+    if (deviceName(save.onMouse) != deviceName(name) && !buttonsPlaying(currentFlashData(), save.onMouse).isEmpty()) {
         PostMsg::GetInstance()->PostMacroRename(save.onMouse, name);
-    QList<int> buttons = buttonsPlaying(currentFlashData(), name);
-    for (int k : buttonsPlaying(currentFlashData(), save.onMouse)) {
-        if (!buttons.contains(k))
-            buttons << k;
+        if (!buttonsPlaying(currentFlashData(), save.onMouse).isEmpty())
+            return PendingResult::Refused;
     }
+    const QList<int> buttons = buttonsPlaying(currentFlashData(), name);
     // A button that no longer plays the macro is left alone.
     if (buttons.isEmpty())
         return PendingResult::NotPlayed;

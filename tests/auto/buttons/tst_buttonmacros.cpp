@@ -142,6 +142,7 @@ private slots:
     void aWaitingSaveFollowsItsMacro_data();
     void aWaitingSaveFollowsItsMacro();
     void aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt();
+    void aRefusedWaitingSaveIsToldOnce_data();
     void aRefusedWaitingSaveIsToldOnce();
     void aWaitingSaveHoldsBackOnlyItsOwnMouse();
     void aReadDuringASendIsAnsweredAfterIt();
@@ -1217,11 +1218,20 @@ void tst_ButtonMacros::aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt()
     QCOMPARE(fileBytes(macroPath("m")), edited);
 }
 
-// A waiting save the mouse refuses when its profile is read is said once and
-// ends there: the file keeps what was saved, and the next read of that
-// profile says nothing again.
+// A waiting save the mouse refuses when its profile is read (its events, or
+// the new name of a macro renamed meanwhile) is said once and ends there: the
+// file keeps what was saved, and the next read of that profile says nothing
+// again.
+void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("its events") << "m";
+    QTest::newRow("the new name of the macro renamed meanwhile") << "gamma";
+}
+
 void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
 {
+    QFETCH(QString, name);
     const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
     writeFile(macroPath("m"), kThreeKeys);
     QVERIFY(openWholeLink());
@@ -1238,12 +1248,21 @@ void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
     QVERIFY(aSaveWaits("m"));
 
     ModalDialogDriver driver;
+    if (name != "m") {
+        driver.expect("QuestionDialog", [&](QWidget* d) {
+            QTest::keyClicks(d->findChild<QLineEdit*>(), name);
+            ModalDialogDriver::click(d, "NewHong");
+        });
+        selectInEditor("m");
+        m_editor->RenameMacro();
+        QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    }
     driver.expect("KeyNumberLimit", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
     HidSimControl::failWrites(1);
     QVERIFY(switchAtTheMouse(0));
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    QVERIFY(!aSaveWaits("m"));
-    QCOMPARE(fileBytes(macroPath("m")), edited);
+    QVERIFY(!aSaveWaits(name));
+    QCOMPARE(fileBytes(macroPath(name)), edited);
 
     driver.forbidDialogs(true);
     QVERIFY(switchAtTheMouse(2));
