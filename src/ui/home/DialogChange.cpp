@@ -102,6 +102,17 @@ public:
     }
 };
 
+// The repair message, led by the catalogue's name of the model whose device
+// the record names (its mouse or its receiver), so that the page says which
+// card it is about; the plain text when the record names no known device.
+QString repairMessage()
+{
+    const std::optional<RepairNeed::Device> device = RepairNeed::known(UpdateRecords::failure());
+    const QString model =
+        device ? ConfigSettings::instance()->value(device->modelGroup, QStringLiteral("MM")) : QString();
+    return model.isEmpty() ? s_text2 : model + QStringLiteral(": ") + s_text2;
+}
+
 QString option(const QString& key)
 {
     return ConfigSettings::instance()->value(QStringLiteral("Option"), key);
@@ -391,7 +402,7 @@ QString DialogChange::offlineTooltip()
 void DialogChange::showRepairState(bool repairShown)
 {
     m_repair->setVisible(repairShown);
-    m_label2->setText(repairShown ? s_text2 : s_text0);
+    m_label2->setText(repairShown ? repairMessage() : s_text0);
     // Beside the cards the message says what the Repair button is for.
     if (m_stackedWidget->count() > 0)
         m_label2->setVisible(repairShown);
@@ -429,7 +440,7 @@ void DialogChange::SlotAllLanguage(int language)
     s_text6 = t(6);
     s_text2 = t(2);
     if (m_repair->isVisible())
-        m_label2->setText(s_text2);
+        m_label2->setText(repairMessage());
     m_findVerLabel->setText(t(3));
     m_newHong->setText(t(4));
     m_noApear->setText(t(7));

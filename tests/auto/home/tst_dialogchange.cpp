@@ -504,7 +504,8 @@ void tst_DialogChange::repairButtonFollowsTheRecord()
     QVERIFY(m_fx.createPage());
     auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
     const QString text0 = LanguageTables::text(LanguageSection::DialogChange, 0, 0);
-    const QString text2 = LanguageTables::text(LanguageSection::DialogChange, 0, 2);
+    // The record names a receiver of model 11: the message names that model.
+    const QString text2 = QStringLiteral("ORX-M11: ") + LanguageTables::text(LanguageSection::DialogChange, 0, 2);
     QVERIFY(repair->isVisible());
     QCOMPARE(m_fx.label("label_2")->text(), text2);
 
@@ -586,6 +587,7 @@ void tst_DialogChange::repairStandsClearOfTheCards_data()
     QTest::addColumn<int>("cards");
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("model");  // as the message names it
 
     // The record's device (a receiver of model 11, a mouse of model 17) is
     // away: the record stays, and its device is none of the cards listed.
@@ -596,12 +598,13 @@ void tst_DialogChange::repairStandsClearOfTheCards_data()
     for (const auto& l : languages) {
         for (int cards = 1; cards <= 3; ++cards)
             QTest::addRow("%s, %d card(s), receiver record", l.name, cards)
-                << cards << l.index << QStringLiteral("211,4,51,11");
+                << cards << l.index << QStringLiteral("211,4,51,11") << QStringLiteral("ORX-M11");
     }
-    QTest::newRow("English, 3 cards, mouse record") << 3 << 0 << QStringLiteral("210,8,51,17");
-    QTest::newRow("German, 2 cards, mouse record") << 2 << 1 << QStringLiteral("210,8,51,17");
+    QTest::newRow("English, 3 cards, mouse record") << 3 << 0 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
+    QTest::newRow("German, 2 cards, mouse record") << 2 << 1 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
     // Four devices: the second page, reached with the arrow, holds one card.
-    QTest::newRow("German, 4 devices, second page") << 4 << 1 << QStringLiteral("211,4,51,11");
+    QTest::newRow("German, 4 devices, second page") << 4 << 1 << QStringLiteral("211,4,51,11")
+                                                     << QStringLiteral("ORX-M11");
 }
 
 // While Repair is shown beside device cards, it and the repair message stand
@@ -611,6 +614,7 @@ void tst_DialogChange::repairStandsClearOfTheCards()
     QFETCH(int, cards);
     QFETCH(int, language);
     QFETCH(QString, record);
+    QFETCH(QString, model);
 
     QVERIFY(m_fx.setUp(wiredMice(cards)));
     QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record));
@@ -629,6 +633,7 @@ void tst_DialogChange::repairStandsClearOfTheCards()
 
     const QString text2 = LanguageTables::text(LanguageSection::DialogChange, language, 2);
     QVERIFY(message->text().contains(text2));
+    QVERIFY2(message->text().startsWith(model), qPrintable(message->text()));
 
     auto onPage = [this](QWidget* w) { return QRect(w->mapTo(m_fx.page.get(), QPoint(0, 0)), w->size()); };
     const QRect repairRect = onPage(repair);
