@@ -48,6 +48,14 @@ constexpr int kPageWidth = 1020;
 constexpr int kPageHeight = 700;
 constexpr int kButtonWidth = 284;
 constexpr int kButtonHeight = 360;
+// The main message and the Repair button: in the middle of an empty page, and
+// in the band above the device cards (below the language box and the window
+// buttons) while cards are listed, where they cover none of them.
+const QRect kMessageAlone(110, 250, 800, 120);
+const QPoint kRepairAlone(445, 400);
+constexpr int kBandTop = 48;
+constexpr int kRepairAboveCards = 10;
+constexpr int kMessageAboveRepair = 4;
 constexpr int kOpenDelayMs = 150;
 // How long the first scan waits for a first frame that does not come (a window
 // the desktop never exposes must still list its devices).
@@ -93,6 +101,17 @@ public:
         }
     }
 };
+
+// The repair message, led by the catalogue's name of the model whose device
+// the record names (its mouse or its receiver), so that the page says which
+// card it is about; the plain text when the record names no known device.
+QString repairMessage()
+{
+    const std::optional<RepairNeed::Device> device = RepairNeed::known(UpdateRecords::failure());
+    const QString model =
+        device ? ConfigSettings::instance()->value(device->modelGroup, QStringLiteral("MM")) : QString();
+    return model.isEmpty() ? s_text2 : model + QStringLiteral(": ") + s_text2;
+}
 
 QString option(const QString& key)
 {
@@ -272,7 +291,7 @@ void DialogChange::buildForm()
     mainFont.setPointSize(20);
     m_label2 = new QLabel(m_frame);
     m_label2->setObjectName(QStringLiteral("label_2"));
-    m_label2->setGeometry(110, 250, 800, 120);
+    m_label2->setGeometry(kMessageAlone);
     m_label2->setAlignment(Qt::AlignCenter);
     m_label2->setWordWrap(true);
     m_label2->setFont(mainFont);
@@ -304,7 +323,7 @@ void DialogChange::buildForm()
     buttonFont.setPointSize(11);
     m_repair = new QPushButton(m_frame);
     m_repair->setObjectName(QStringLiteral("Repair"));
-    m_repair->setGeometry(445, 400, 130, 36);
+    m_repair->setGeometry(QRect(kRepairAlone, QSize(130, 36)));
     m_repair->setFont(buttonFont);
     m_repair->setFocusPolicy(Qt::NoFocus);
 
@@ -383,7 +402,23 @@ QString DialogChange::offlineTooltip()
 void DialogChange::showRepairState(bool repairShown)
 {
     m_repair->setVisible(repairShown);
-    m_label2->setText(repairShown ? s_text2 : s_text0);
+    m_label2->setText(repairShown ? repairMessage() : s_text0);
+    // Beside the cards the message says what the Repair button is for.
+    if (m_stackedWidget->count() > 0)
+        m_label2->setVisible(repairShown);
+}
+
+void DialogChange::placeMessage()
+{
+    if (m_stackedWidget->count() == 0) {
+        m_label2->setGeometry(kMessageAlone);
+        m_repair->move(kRepairAlone);
+        return;
+    }
+    const int repairTop = m_stackedWidget->y() - kRepairAboveCards - m_repair->height();
+    m_label2->setGeometry(kMessageAlone.x(), kBandTop, kMessageAlone.width(),
+                          repairTop - kMessageAboveRepair - kBandTop);
+    m_repair->move(kRepairAlone.x(), repairTop);
 }
 
 // ---- Language ----
@@ -405,7 +440,7 @@ void DialogChange::SlotAllLanguage(int language)
     s_text6 = t(6);
     s_text2 = t(2);
     if (m_repair->isVisible())
-        m_label2->setText(s_text2);
+        m_label2->setText(repairMessage());
     m_findVerLabel->setText(t(3));
     m_newHong->setText(t(4));
     m_noApear->setText(t(7));
@@ -604,6 +639,7 @@ void DialogChange::BuildDevicePage()
         dispose(old);
     }
 
+    page->placeMessage();
     // Devices outside an unusable catalogue cannot be told apart: neither
     // listed nor taken for identical ones.
     if (g_DeviceList.isEmpty() || !s_catalogueUsable) {
@@ -650,7 +686,6 @@ void DialogChange::BuildDevicePage()
         }
     }
 
-    page->m_label2->hide();
     page->m_label3->show();
 
     static const QPoint kButtons[3][3] = {{{305, 0}}, {{135, 0}, {445, 0}}, {{0, 0}, {300, 0}, {600, 0}}};
@@ -703,6 +738,8 @@ void DialogChange::BuildDevicePage()
     }
     if (n % 3)
         stack->setCurrentIndex(0);
+    page->placeMessage();
+    page->m_label2->setVisible(!page->m_repair->isHidden());
 
     page->m_rightButton->setVisible(n > 3);
     page->m_leftButton->hide();
@@ -752,7 +789,7 @@ bool DialogChange::UpdateDeviceButtons(int i)
 
 void DialogChange::on_RightButton_clicked()
 {
-    m_label2->hide();
+    m_label2->setVisible(!m_repair->isHidden());
     m_label3->show();
     const int current = m_stackedWidget->currentIndex();
     if (current == m_stackedWidget->count() - 2) {
@@ -764,7 +801,7 @@ void DialogChange::on_RightButton_clicked()
 
 void DialogChange::on_LeftButton_clicked()
 {
-    m_label2->hide();
+    m_label2->setVisible(!m_repair->isHidden());
     m_label3->show();
     const int current = m_stackedWidget->currentIndex();
     if (current == 1) {

@@ -76,6 +76,8 @@ private:
     void retranslateForm();
     void applyLook();
     void showRepairState(bool repairShown);
+    // Places the main message and the Repair button for what the stack holds.
+    void placeMessage();
     // True when a scan must wait for this page's first frame (the scan is then
     // run once that frame is painted).
     bool scanWaitsForFirstFrame();

@@ -42,6 +42,8 @@ private slots:
     void repairButtonFollowsTheRecord();
     void repairButtonShowsWhatItDoes_data();
     void repairButtonShowsWhatItDoes();
+    void repairStandsClearOfTheCards_data();
+    void repairStandsClearOfTheCards();
     void languageChoice();
     void languageFromTheSettingsPageWritesNothing();
     void choiceThatCannotBeSavedSaysSo_data();
@@ -502,7 +504,8 @@ void tst_DialogChange::repairButtonFollowsTheRecord()
     QVERIFY(m_fx.createPage());
     auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
     const QString text0 = LanguageTables::text(LanguageSection::DialogChange, 0, 0);
-    const QString text2 = LanguageTables::text(LanguageSection::DialogChange, 0, 2);
+    // The record names a receiver of model 11: the message names that model.
+    const QString text2 = QStringLiteral("ORX-M11: ") + LanguageTables::text(LanguageSection::DialogChange, 0, 2);
     QVERIFY(repair->isVisible());
     QCOMPARE(m_fx.label("label_2")->text(), text2);
 
@@ -577,6 +580,96 @@ void tst_DialogChange::repairButtonShowsWhatItDoes()
     const QPoint centre = sum / marks;
     QVERIFY2((centre - button.center()).manhattanLength() <= 8,
              qPrintable(QString("sign at (%1,%2)").arg(centre.x()).arg(centre.y())));
+}
+
+void tst_DialogChange::repairStandsClearOfTheCards_data()
+{
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("model");  // as the message names it
+
+    // The record's device (a receiver of model 11, a mouse of model 17) is
+    // away: the record stays, and its device is none of the cards listed.
+    const struct {
+        const char* name;
+        int index;
+    } languages[] = {{"English", 0}, {"German", 1}, {"Traditional Chinese", 8}};
+    for (const auto& l : languages) {
+        for (int cards = 1; cards <= 3; ++cards)
+            QTest::addRow("%s, %d card(s), receiver record", l.name, cards)
+                << cards << l.index << QStringLiteral("211,4,51,11") << QStringLiteral("ORX-M11");
+    }
+    QTest::newRow("English, 3 cards, mouse record") << 3 << 0 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
+    QTest::newRow("German, 2 cards, mouse record") << 2 << 1 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
+    // Four devices: the second page, reached with the arrow, holds one card.
+    QTest::newRow("German, 4 devices, second page") << 4 << 1 << QStringLiteral("211,4,51,11")
+                                                     << QStringLiteral("ORX-M11");
+}
+
+// While Repair is shown beside device cards, it and the repair message stand
+// where they cover no card and no hint, and the message is shown whole.
+void tst_DialogChange::repairStandsClearOfTheCards()
+{
+    QFETCH(int, cards);
+    QFETCH(int, language);
+    QFETCH(QString, record);
+    QFETCH(QString, model);
+
+    QVERIFY(m_fx.setUp(wiredMice(cards)));
+    QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record));
+    g_LanguageIndex = language;
+    QVERIFY(m_fx.createPage());
+    m_fx.page->SlotAllLanguage(language);
+    if (cards > 3)
+        QTest::mouseClick(m_fx.toolButton("RightButton"), Qt::LeftButton);
+
+    auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
+    QLabel* message = m_fx.label("label_2");
+    QLabel* hint = m_fx.label("label_3");
+    QVERIFY(repair->isVisible());
+    QVERIFY(message->isVisible());
+    QVERIFY(hint->isVisible());
+
+    const QString text2 = LanguageTables::text(LanguageSection::DialogChange, language, 2);
+    QVERIFY(message->text().contains(text2));
+    QVERIFY2(message->text().startsWith(model), qPrintable(message->text()));
+
+    auto onPage = [this](QWidget* w) { return QRect(w->mapTo(m_fx.page.get(), QPoint(0, 0)), w->size()); };
+    const QRect repairRect = onPage(repair);
+    const QRect messageRect = onPage(message);
+    const QRect page = m_fx.page->rect();
+    QVERIFY(page.contains(repairRect));
+    QVERIFY(page.contains(messageRect));
+    QVERIFY(!repairRect.intersects(messageRect));
+    QVERIFY(!repairRect.intersects(onPage(hint)));
+    QVERIFY(!messageRect.intersects(onPage(hint)));
+
+    const QList<QToolButton*> buttons = m_fx.deviceButtons();
+    QCOMPARE(buttons.size(), cards);
+    int shown = 0;
+    for (QToolButton* card : buttons) {
+        if (!card->isVisible())
+            continue;
+        ++shown;
+        const QRect cardRect = onPage(card);
+        QVERIFY2(!repairRect.intersects(cardRect),
+                 qPrintable(QString("Repair over %1").arg(card->objectName())));
+        QVERIFY2(!messageRect.intersects(cardRect),
+                 qPrintable(QString("label_2 over %1").arg(card->objectName())));
+    }
+    QCOMPARE(shown, cards > 3 ? cards - 3 : cards);
+
+    // The whole text, wrapped as the label wraps it, fits the label.
+    QVERIFY(message->wordWrap());
+    const QRect room = message->contentsRect();
+    const QRect needed =
+        message->fontMetrics().boundingRect(room, Qt::TextWordWrap | message->alignment(), message->text());
+    QVERIFY2(room.contains(needed), qPrintable(QString("needs %1x%2 at (%3,%4), has %5x%6")
+                                                   .arg(needed.width()).arg(needed.height())
+                                                   .arg(needed.x()).arg(needed.y())
+                                                   .arg(room.width()).arg(room.height())));
+    QVERIFY(message->heightForWidth(message->width()) <= message->height());
 }
 
 void tst_DialogChange::languageChoice()
