@@ -197,6 +197,10 @@ private:
     // The macro "m" of `file` bound to the second button, the mouse holding `onMouse`.
     void bindToTheSecondButton(const QByteArray& file, const QByteArray& onMouse);
     void selectInEditor(const QString& name);
+    // m (three keys) on the second button of the first profile, saved with
+    // its last event taken out and a repeat count of 4 while the mouse
+    // switches to its third profile: the save waits for the first.
+    void saveWaitingForTheFirstProfile(QByteArray* profileBefore);
     static bool mouseAnswersNow()
     {
         return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()) && WorkingImage::isCurrent();
@@ -1113,6 +1117,25 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 }
 
+void tst_ButtonMacros::saveWaitingForTheFirstProfile(QByteArray* profileBefore)
+{
+    writeFile(macroPath("m"), kThreeKeys);
+    QVERIFY(openWholeLink());
+    bind(1, "m");
+    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
+    if (profileBefore)
+        *profileBefore = profileImage(0);
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
+    bool switched = false;
+    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
+    m_editor->on_Save_clicked();
+    QVERIFY(switched);
+    QVERIFY(aSaveWaits("m"));
+}
+
 // A save waiting for the mouse's first profile (made while the mouse was on
 // another one) follows its macro: renamed meanwhile, the button that plays it
 // there gets the saved events under the new name once that profile is read,
@@ -1129,20 +1152,10 @@ void tst_ButtonMacros::aWaitingSaveFollowsItsMacro()
 {
     QFETCH(QString, then);
     const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
-    writeFile(macroPath("m"), kThreeKeys);
-    QVERIFY(openWholeLink());
-    bind(1, "m");
-    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
-    const QByteArray before = profileImage(0);
-    selectInEditor("m");
-    editorEvents()->setCurrentRow(4);
-    m_editor->on_DeleteKey_clicked();
-    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
-    bool switched = false;
-    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
-    m_editor->on_Save_clicked();
-    QVERIFY(switched);
-    QVERIFY(aSaveWaits("m"));
+    QByteArray before;
+    saveWaitingForTheFirstProfile(&before);
+    if (QTest::currentTestFailed())
+        return;
 
     ModalDialogDriver driver;
     selectInEditor("m");
@@ -1233,19 +1246,9 @@ void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
 {
     QFETCH(QString, name);
     const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
-    writeFile(macroPath("m"), kThreeKeys);
-    QVERIFY(openWholeLink());
-    bind(1, "m");
-    QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 01"), 15000);
-    selectInEditor("m");
-    editorEvents()->setCurrentRow(4);
-    m_editor->on_DeleteKey_clicked();
-    m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
-    bool switched = false;
-    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
-    m_editor->on_Save_clicked();
-    QVERIFY(switched);
-    QVERIFY(aSaveWaits("m"));
+    saveWaitingForTheFirstProfile(nullptr);
+    if (QTest::currentTestFailed())
+        return;
 
     ModalDialogDriver driver;
     if (name != "m") {
