@@ -1439,6 +1439,11 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         record("other", 4, ev(0, 1, 0x05, 10) + ev(1, 1, 0x05, 10) + ev(0, 4, 0x01, 10) + ev(1, 4, 0x01, 0));
     bool clicked = false;
     bool saveLooksTaken = true;
+    // On the way out the waits are made long: a save clicked meanwhile must
+    // not sit its own out.
+    QElapsedTimer sinceTheEnd;
+    if (clicks.contains("end"))
+        Timing::setScale(20);
     QTimer::singleShot(0, this, [&] {
         clicked = true;
         for (const QString& click : qAsConst(clicks)) {
@@ -1462,6 +1467,7 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
             } else if (click == "end") {
                 HeldChanges::finishForEnd();
                 UsbServer_Exit();
+                sinceTheEnd.start();
             } else if (click == "middle button") {
                 QTest::mouseClick(m_buttons->form()->button(kSelectors[1]), Qt::LeftButton);
                 QTest::mouseClick(m_buttons->form()->button("MidKey"), Qt::LeftButton);
@@ -1471,9 +1477,13 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         }
     });
     m_editor->on_Save_clicked();
+    const qint64 afterTheEnd = sinceTheEnd.isValid() ? sinceTheEnd.elapsed() : 0;
+    const int holdMs = Timing::scaled(1500);
+    Timing::setScale(m_timeScale);
     QVERIFY(clicked);
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QVERIFY(saveLooksTaken);
+    QVERIFY2(afterTheEnd < holdMs / 2, qPrintable(QString::number(afterTheEnd)));
     const bool asksAfterTheSend = !mouseOff && clicks.contains("rename") + clicks.contains("delete") + clicks.contains("new");
     if (asksAfterTheSend)
         QVERIFY2(!heldWhenAsked.contains("old"), qPrintable(heldWhenAsked.join(',')));
