@@ -316,12 +316,27 @@ void Dialog::SlotSecondDialog()
 
 void Dialog::SlotUpDataParam(int refresh)
 {
-    m_upDataParam->StartTimer();
-    if (refresh == 1)
-        m_upDataParam->waitForPages = true;
-    StyleHelper::placeCentred(m_upDataParam, this, 0, -20);
-    // The program's end overtakes the wait rather than sitting it out.
-    m_upDataParam->runHeld();
+    // The wait runs the event loop: a refresh the mouse asks for meanwhile (its
+    // profile switched again) follows this one rather than restarting its timer
+    // inside it.
+    if (m_refreshRunning) {
+        m_refreshAgain = qMax(m_refreshAgain, refresh);
+        return;
+    }
+    const QScopedValueRollback<bool> running(m_refreshRunning, true);
+    for (;;) {
+        m_upDataParam->StartTimer();
+        if (refresh == 1)
+            m_upDataParam->waitForPages = true;
+        StyleHelper::placeCentred(m_upDataParam, this, 0, -20);
+        // The program's end overtakes the wait rather than sitting it out.
+        m_upDataParam->runHeld();
+        if (m_refreshAgain < 0 || g_ProgramEnding)
+            break;
+        refresh = m_refreshAgain;
+        m_refreshAgain = -1;
+    }
+    m_refreshAgain = -1;
 }
 
 void Dialog::setPageButtonsEnabled(bool enabled)

@@ -76,6 +76,9 @@ private:
     QString m_pictureFolder;
     // While on_CloseButton_clicked runs (it ends the program).
     bool m_closing = false;
+    // A refresh's wait is up; the refresh asked for meanwhile (-1: none).
+    bool m_refreshRunning = false;
+    int m_refreshAgain = -1;
 
     QFrame* m_frame2 = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;

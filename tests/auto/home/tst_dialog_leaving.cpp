@@ -53,6 +53,7 @@ private slots:
     void importOrResetOvertakenByTheEnd();
     void aRefreshWaitOvertakenByTheEnd_data();
     void aRefreshWaitOvertakenByTheEnd();
+    void aRefreshAskedDuringAnotherFollowsIt();
 
 private:
     // The program's end as far as the device page and the link go: the page's
@@ -371,6 +372,36 @@ void tst_DialogLeaving::aRefreshWaitOvertakenByTheEnd()
     QVERIFY2(waited >= 0 && waited < kLongWaits * 1000, qPrintable(QString::number(waited)));
     QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
     QVERIFY2(driver.failures().isEmpty(), qPrintable(driver.failures().join('\n')));
+}
+
+// The mouse asks for another refresh while the wait of one is up (its profile
+// switched twice in a row): the second wait comes once the first has ended,
+// with its own timer, rather than being lost inside the first.
+void tst_DialogLeaving::aRefreshAskedDuringAnotherFollowsIt()
+{
+    g_FullReadDone = true;
+    g_SensorPageApplied = true;
+    g_ButtonPageApplied = true;
+    auto waitShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "UpDataParam" && w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    // Whether the wait was up as each refresh began its work.
+    QList<bool> shownAtWork;
+    QObject listening;
+    connect(PostMsg::GetInstance(), &PostMsg::SigSetver, &listening, [&] {
+        shownAtWork << waitShown();
+        // During the first wait's pause after the pages.
+        if (shownAtWork.size() == 1)
+            QTimer::singleShot(0, this, [this] { m_page->SlotUpDataParam(1); });
+    });
+    // The waits end by their own timers.
+    m_page->SlotUpDataParam(1);
+    QCOMPARE(shownAtWork, (QList<bool>{true, true}));
+    QVERIFY(!waitShown());
 }
 
 QTEST_MAIN(tst_DialogLeaving)
