@@ -625,11 +625,11 @@ void Macro::setSending(bool sending, const QString& savingName)
     m_savingName = sending ? savingName : QString();
 }
 
-bool Macro::queueWhileSending(const std::function<void()>& action, bool save)
+bool Macro::queueWhileSending(const std::function<void()>& action, const QString& saving)
 {
     if (!m_sending)
         return false;
-    m_queuedClicks.append(QueuedClick{action, save});
+    m_queuedClicks.append(QueuedClick{action, saving});
     return true;
 }
 
@@ -641,7 +641,7 @@ void Macro::runQueuedClicks()
         const QueuedClick click = m_queuedClicks.takeFirst();
         // On the way out only what was saved is kept; a question would hold
         // the end up, and the person asked to leave after making it.
-        if (HeldChanges::programEnding() && !click.save)
+        if (HeldChanges::programEnding() && click.saving.isEmpty())
             continue;
         click.action();
     }
@@ -1050,7 +1050,7 @@ void Macro::on_Save_clicked()
     setSaveEnabled(false);
     // During another save's wait for the mouse this one follows it, as shown
     // when it was clicked.
-    if (queueWhileSending([this, request] { save(request); }, true))
+    if (queueWhileSending([this, request] { save(request); }, request.name))
         return;
     save(request);
     runQueuedClicks();
@@ -1377,6 +1377,11 @@ void Macro::SlotButtonToMacro(FlashDataMap map, int index)
     if ((m_sending && !m_savingName.isEmpty() && deviceName(m_savingName) == name)
         || PendingMacroSaves::holdsBack(PendingMacroSaves::Target::current().device, name))
         return;
+    // The same for a Save clicked during a send, which waits its turn.
+    for (const QueuedClick& click : qAsConst(m_queuedClicks)) {
+        if (!click.saving.isEmpty() && deviceName(click.saving) == name)
+            return;
+    }
     const int param = map.buttons[index].param;
     const int repeat = MacroFile::isValidRepeatCode(param) ? param : 1;
     // A file that holds this macro already is left alone: its write waits for

@@ -124,8 +124,8 @@ private:
     // While a change goes to the mouse (its wait runs the event loop), what
     // the person clicks meanwhile waits and is carried out after it, in the
     // order clicked. True when the action was queued. On the program's way
-    // out only saves are carried out.
-    bool queueWhileSending(const std::function<void()>& action, bool save = false);
+    // out only saves (`saving`: the macro saved) are carried out.
+    bool queueWhileSending(const std::function<void()>& action, const QString& saving = QString());
     void runQueuedClicks();
     bool roomForKeyEvents(int added);
     // A recording, or an edit of the macro on show that Save has not written.
@@ -217,7 +217,7 @@ private:
     struct QueuedClick
     {
         std::function<void()> action;
-        bool save = false;
+        QString saving;  // the macro a queued Save saves
     };
     QVector<QueuedClick> m_queuedClicks;
     int m_offlineNotices = 0;

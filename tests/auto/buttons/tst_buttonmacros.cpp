@@ -1357,6 +1357,8 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt_data()
     QTest::newRow("new") << QStringList{"new"} << false;
     QTest::newRow("import") << QStringList{"import"} << false;
     QTest::newRow("save of another macro, then delete") << QStringList{"save other", "delete"} << false;
+    QTest::newRow("save of another macro, then the mouse's copy of it arrives")
+        << QStringList{"save other", "mouse copy"} << false;
     QTest::newRow("rename, the mouse switched off") << QStringList{"rename"} << true;
     QTest::newRow("save of another macro, the program ends") << QStringList{"save other", "end"} << false;
     QTest::newRow("delete, the program ends") << QStringList{"delete", "end"} << false;
@@ -1397,10 +1399,6 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         QVERIFY(breakTheMouse("off"));
     auto* save = m_editor->findChild<QToolButton*>("Save");
     bool chosen = false;
-    Macro::setFileChooser([&](QWidget*, const QString&, bool) {
-        chosen = true;
-        return exchange;
-    });
     // What had been sent to the mouse when each question came: the first
     // save's send has ended before any of them.
     QStringList heldWhenAsked;
@@ -1409,6 +1407,11 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         const QByteArray sent(reinterpret_cast<const char*>(&image.macros[1]), int(sizeof image.macros[1]));
         heldWhenAsked << (sent == newRecord ? "saved" : "old");
     };
+    Macro::setFileChooser([&](QWidget*, const QString&, bool) {
+        chosen = true;
+        asked();
+        return exchange;
+    });
     ModalDialogDriver driver;
     for (const QString& click : clicks) {
         if (clicks.contains("end"))
@@ -1468,6 +1471,14 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
                 HeldChanges::finishForEnd();
                 UsbServer_Exit();
                 sinceTheEnd.start();
+            } else if (click == "mouse copy") {
+                // Another copy than the file's, changed at the mouse.
+                const QByteArray changed = record("other", 1, ev(0, 1, 0x06, 0));
+                QList<int> patch;
+                for (int k = 0; k < changed.size(); ++k)
+                    patch << 956 + 2 * 592 + k << uchar(changed[k]);
+                QVERIFY(putOnMouse(patch));
+                deliverMouseImage();
             } else if (click == "middle button") {
                 QTest::mouseClick(m_buttons->form()->button(kSelectors[1]), Qt::LeftButton);
                 QTest::mouseClick(m_buttons->form()->button("MidKey"), Qt::LeftButton);
@@ -1484,7 +1495,8 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QVERIFY(saveLooksTaken);
     QVERIFY2(afterTheEnd < holdMs / 2, qPrintable(QString::number(afterTheEnd)));
-    const bool asksAfterTheSend = !mouseOff && clicks.contains("rename") + clicks.contains("delete") + clicks.contains("new");
+    const bool asksAfterTheSend = !mouseOff && clicks.contains("rename") + clicks.contains("delete") + clicks.contains("new")
+        + clicks.contains("import");
     if (asksAfterTheSend)
         QVERIFY2(!heldWhenAsked.contains("old"), qPrintable(heldWhenAsked.join(',')));
 
@@ -1520,8 +1532,12 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         const QByteArray expected = first == "z" ? record("z", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)) : newRecord;
         if (clicks.contains("middle button")) {
             QTRY_COMPARE_WITH_TIMEOUT(label(1), QString("Middle button"), 15000);
-            QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
-            QVERIFY(mouseMapping(1).at(0) != 6);
+            // Nothing of the saved macro was sent to it after the wait (the
+            // working image is what went to the mouse).
+            const FlashDataMap sent = currentFlashData();
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), int(sizeof sent.macros[1])).toHex(' '),
+                     oldRecord.toHex(' '));
+            QTRY_VERIFY_WITH_TIMEOUT(mouseMapping(1).at(0) != 6, 15000);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), expected.toHex(' '), 15000);
             QCOMPARE(label(1), prefix() + first);
@@ -1532,6 +1548,11 @@ void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
         }
     }
     if (clicks.contains("save other")) {
+        // What was saved stays on show, not the mouse's older copy.
+        if (!clicks.contains("delete")) {
+            QCOMPARE(editorList()->currentItem()->text(), QString("other"));
+            QCOMPARE(editorRows(), (QStringList{"B", "10ms", "B", "10ms", "Left button", "10ms", "Left button"}));
+        }
         QCOMPARE(fileBytes(macroPath("other")), otherEdited);
         QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(2).toHex(' '), otherRecord.toHex(' '), 15000);
     } else {
