@@ -87,6 +87,8 @@ QByteArray record(const QByteArray& name, int count, const QByteArray& events)
 // The macro "m" most save tests edit: three key events, and the record of
 // the two that removing its last event leaves.
 const char kThreeKeys[] = "1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x05 1 0\n";
+// What the save tests that also set the repeat count to 4 leave in m's file.
+const char kSavedWithCountFour[] = "4\n0x04 1 0\n10ms\n0x04 1 1\n";
 QByteArray threeKeysRecord() { return record("m", 3, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0)); }
 QByteArray twoKeysRecord() { return record("m", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)); }
 
@@ -107,6 +109,15 @@ QByteArray pressesEvents(int n)
 }
 
 QList<int> mapping(int type, int code, int param) { return {type, code, param}; }
+
+// The name question (a new macro, a rename) answered with `name`.
+void answerName(ModalDialogDriver& driver, const QString& name)
+{
+    driver.expect("QuestionDialog", [name](QWidget* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(), name);
+        ModalDialogDriver::click(d, "NewHong");
+    });
+}
 
 } // namespace
 
@@ -997,7 +1008,7 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
     QFETCH(QString, endComes);
     QFETCH(bool, stillPlayed);
     const QByteArray old(kThreeKeys);
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     const QByteArray oldRecord = threeKeysRecord();
     const QByteArray newRecord = twoKeysRecord();
     writeFile(macroPath("m"), old);
@@ -1067,7 +1078,7 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data(
 void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
 {
     QFETCH(bool, playedThereToo);
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     const QByteArray newRecord = twoKeysRecord();
     writeFile(macroPath("m"), kThreeKeys);
     QVERIFY(openWholeLink());
@@ -1151,7 +1162,7 @@ void tst_ButtonMacros::aWaitingSaveFollowsItsMacro_data()
 void tst_ButtonMacros::aWaitingSaveFollowsItsMacro()
 {
     QFETCH(QString, then);
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     QByteArray before;
     saveWaitingForTheFirstProfile(&before);
     if (QTest::currentTestFailed())
@@ -1160,10 +1171,7 @@ void tst_ButtonMacros::aWaitingSaveFollowsItsMacro()
     ModalDialogDriver driver;
     selectInEditor("m");
     if (then == "renamed") {
-        driver.expect("QuestionDialog", [](QWidget* d) {
-            QTest::keyClicks(d->findChild<QLineEdit*>(), "gamma");
-            ModalDialogDriver::click(d, "NewHong");
-        });
+        answerName(driver, "gamma");
         m_editor->RenameMacro();
     } else {
         driver.expect("DeleteConfirm", [](QWidget* d) { ModalDialogDriver::click(d, "NewHong"); });
@@ -1201,7 +1209,7 @@ void tst_ButtonMacros::aWaitingSaveFollowsItsMacro()
 // replace the saved file.
 void tst_ButtonMacros::aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt()
 {
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     writeFile(macroPath("m"), kThreeKeys);
     QVERIFY(openWholeLink());
     bind(1, "m");
@@ -1245,17 +1253,14 @@ void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce_data()
 void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
 {
     QFETCH(QString, name);
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     saveWaitingForTheFirstProfile(nullptr);
     if (QTest::currentTestFailed())
         return;
 
     ModalDialogDriver driver;
     if (name != "m") {
-        driver.expect("QuestionDialog", [&](QWidget* d) {
-            QTest::keyClicks(d->findChild<QLineEdit*>(), name);
-            ModalDialogDriver::click(d, "NewHong");
-        });
+        answerName(driver, name);
         selectInEditor("m");
         m_editor->RenameMacro();
         QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
@@ -1301,7 +1306,7 @@ void tst_ButtonMacros::aWaitingSaveHoldsBackOnlyItsOwnMouse()
 // button page's wait) sends the saves that wait for it once the send is over.
 void tst_ButtonMacros::aReadDuringASendIsAnsweredAfterIt()
 {
-    const QByteArray edited("4\n0x04 1 0\n10ms\n0x04 1 1\n");
+    const QByteArray edited(kSavedWithCountFour);
     writeFile(macroPath("m"), kThreeKeys);
     writeFile(macroPath("other"), "1\n0x05 1 0\n10ms\n0x05 1 1\n");
     QVERIFY(openWholeLink());
