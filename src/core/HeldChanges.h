@@ -2,10 +2,10 @@
 
 #include <functional>
 
-// Changes the person has made and been told are kept, held back by a wait that
-// runs the event loop before they go to the mouse (the button page pauses
-// before it sends a saved macro). Anything that would overtake such a wait
-// from inside it (the program's end, leaving the device page, a profile switch,
+// Changes the person has made and been told are kept, held back by a wait
+// before they go to the mouse (the hold after a macro save, the wait notice of
+// an import or a reset). Anything that would overtake such a wait
+// (the program's end, leaving the device page, a profile switch,
 // a reset or an import) first has them sent, so that they reach the mouse the
 // change was made for before its link closes or its configuration is replaced;
 // the wait then ends without sending them again.

@@ -18,6 +18,6 @@ set(DESKLINK_THREAD_TESTS
     # The profile choice, a reset and a switch at the mouse with the real pages.
     configurationlive
     # Macros between the button page, the editor and the device thread.
-    buttonmacros
+    buttonmacros macrodelivery
     # The firmware update run: progress from the library's thread.
     firmwareupdate)

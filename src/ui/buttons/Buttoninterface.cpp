@@ -6,8 +6,6 @@
 #include "core/ConfigSettings.h"
 #include "core/FileCreation.h"
 #include "core/PostMsg.h"
-#include "core/HeldChanges.h"
-#include "core/Timing.h"
 #include "device/ConsumerFunctions.h"
 #include "device/CurrentDevice.h"
 #include "device/DeviceCache.h"
@@ -27,6 +25,7 @@
 #include "ui/macro/FireKey.h"
 #include "ui/macro/GroupKey.h"
 #include "ui/macro/KeyNumberLimit.h"
+#include "ui/macro/MacroDelivery.h"
 #include "ui/macro/MacroFile.h"
 #include "ui/macro/MacroFolder.h"
 #include "ui/macro/MacroRecordCodec.h"
@@ -43,7 +42,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -807,40 +805,15 @@ QList<int> Buttoninterface::buttonsHoldingMacro(const QString& name) const
     return indexes;
 }
 
-void Buttoninterface::SlotUpDataMacro(QString name, int kind)
+void Buttoninterface::SlotUpDataMacro(QString, int kind)
 {
-    name.remove(QChar(0));
-    if (kind == 0) {
-        // The editor has just written the file; the buttons are looked at
-        // after the wait, so one reassigned meanwhile is left alone. The wait
-        // runs the event loop: an end, a page change or a profile switch that
-        // comes meanwhile has the saved macro sent first.
-        QPointer<Buttoninterface> alive(this);
-        HeldChanges::Hold held([alive, name] {
-            if (!alive)
-                return;
-            for (int index : alive->buttonsHoldingMacro(name))
-                PostMsg::GetInstance()->PostMacroDownLoadData(name, index);
-        });
-        // A save made on the way out (clicked during another one's wait)
-        // holds the end up no longer.
-        if (!HeldChanges::programEnding())
-            Timing::pumpUntil([&held] { return held.finished(); }, 1500);
-        held.finish();
-    } else if (kind == 1) {
-        const int repeat = ReadMacroRepeatMode(name).toInt();
-        for (int index : buttonsHoldingMacro(name)) {
-            const FlashDataMap image = currentFlashData();
-            const ButtonMapping held = image.buttons[index];
-            // An image that is not the mouse's yet cannot tell: the write is
-            // tried, and refused with the offline notice.
-            if (held.type != Table::kMacro && WorkingImage::isCurrent())
-                continue;
-            const ButtonMapping mapping{held.type, held.code, quint8(repeat & 0xFF)};
-            if (WriteMacroToDevice(index, mapping, image.macros[index]))
-                RecordAssignment(index, mapping.type, mapping.code, repeat);
-        }
-    }
+    // The editor has written the file and recorded the save; the delivery
+    // sends it to every button that plays it once the hold after a change of
+    // events is over, a repeat change alone at once. Nothing waits here.
+    if (kind == 0)
+        MacroDelivery::instance()->deliverAfter(MacroDelivery::kHoldMs);
+    else if (kind == 1)
+        MacroDelivery::instance()->deliverAfter(0);
 }
 
 void Buttoninterface::SlotMacroRename(QString oldName, QString newName)

@@ -13,6 +13,7 @@
 #include "ui/common/StyleHelper.h"
 #include "ui/light/LampLight.h"
 #include "ui/macro/Macro.h"
+#include "ui/macro/MacroDelivery.h"
 #include "ui/sensor/Sensor.h"
 #include "ui/settings/FormSetting.h"
 #include "ui/settings/UpDataParam.h"
@@ -248,7 +249,9 @@ void Dialog::saveWorkingImage()
     // The link closes after this: what is still on its way to the mouse gets
     // there first, and the cache keeps what the mouse is known to hold. A
     // mouse that is away now may well have taken what was sent earlier.
-    WaitForSentWrites();
+    // Macro saves it is now known to hold no longer wait for it.
+    if (WaitForSentWrites())
+        MacroDelivery::instance()->endTaken();
     QString name;
     FlashDataMap image;
     {

@@ -2,13 +2,11 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
-#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "core/SettingsStore.h"
 #include "device/DeviceText.h"
 #include "device/DeviceWriters.h"
 #include "device/WorkingImage.h"
-#include "ui/buttons/ButtonFunctionTable.h"
 #include "ui/common/FileDialogs.h"
 #include "ui/common/SettingsNotSaved.h"
 #include "ui/common/StyleHelper.h"
@@ -23,9 +21,11 @@
 #include "ui/macro/MacroExchangeFile.h"
 #include "ui/macro/MacroFile.h"
 #include "ui/macro/MacroFileRefused.h"
+#include "ui/macro/MacroDelivery.h"
 #include "ui/macro/MacroFolder.h"
 #include "ui/macro/MacroRecordCodec.h"
 #include "ui/macro/MacroRow.h"
+#include "ui/macro/PendingMacroSaves.h"
 #include "ui/sensor/MyConmboBox.h"
 #include "ui/sensor/SensorLook.h"
 #include "ui/settings/ExeIsRun.h"
@@ -44,12 +44,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QScopeGuard>
 #include <QToolButton>
-
-#include <HIDUsb.h>
-
-#include <cstring>
 
 namespace {
 
@@ -115,21 +110,9 @@ QString deviceName(const QString& name)
     return DeviceText::cutToBytes(name, MacroRecord::kMaxNameBytes);
 }
 
-// The buttons of `image` that play the macro `name` (the six that can hold one).
 QList<int> buttonsPlaying(const FlashDataMap& image, const QString& name)
 {
-    QList<int> buttons;
-    const QString wanted = deviceName(name);
-    for (int k = 0; k < ButtonFunctionTable::kSelectorCount; ++k) {
-        if (image.buttons[k].type == ButtonMapping::kMacroType && MacroRecordCodec::name(image.macros[k]) == wanted)
-            buttons << k;
-    }
-    return buttons;
-}
-
-bool mouseAnswers()
-{
-    return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()) && WorkingImage::isCurrent();
+    return MacroDelivery::buttonsPlaying(image, name);
 }
 
 QString chooseFile(QWidget* parent, const QString& caption, bool save)
@@ -194,14 +177,7 @@ Macro::Macro(QWidget* parent)
     connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsChanged);
     connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsChanged);
     connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this, rowsChanged);
-    // A write to the mouse that is offline (or not read yet) raises this.
-    connect(bus, &PostMsg::SigMouseOffLineo, this, [this] {
-        if (m_sending)
-            ++m_offlineNotices;
-    });
-    // Once the pages show a configuration read from the mouse (queued: after
-    // the button page has shown it, and outside the read's own call).
-    connect(bus, &PostMsg::SigForm, this, [this] { sendPendingSaves(); }, Qt::QueuedConnection);
+    connect(MacroDelivery::instance(), &MacroDelivery::refused, this, &Macro::savesRefused);
     QMetaObject::connectSlotsByName(this);
 
     connect(bus, SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
@@ -616,42 +592,6 @@ bool Macro::nameTaken(const QString& name) const
     return somethingAt(path);
 }
 
-void Macro::setSending(bool sending, const QString& savingName)
-{
-    // The wait for the mouse runs the event loop: Save, New, Delete, Rename
-    // and Import clicked meanwhile wait for it to end (queueWhileSending), so
-    // none runs inside it and changes the macro or the state it is about.
-    m_sending = sending;
-    m_savingName = sending ? savingName : QString();
-}
-
-bool Macro::queueWhileSending(const std::function<void()>& action, const QString& saving)
-{
-    if (!m_sending)
-        return false;
-    m_queuedClicks.append(QueuedClick{action, saving});
-    return true;
-}
-
-void Macro::runQueuedClicks()
-{
-    // One at a time: each may send, and clicks made during that send queue
-    // behind the rest.
-    while (!m_sending && !m_queuedClicks.isEmpty()) {
-        const QueuedClick click = m_queuedClicks.takeFirst();
-        // On the way out only what was saved is kept; a question would hold
-        // the end up, and the person asked to leave after making it.
-        if (HeldChanges::programEnding() && click.saving.isEmpty())
-            continue;
-        click.action();
-    }
-    // A configuration read during the send: what waits for it goes now.
-    if (!m_sending && m_pendingSavesAsked) {
-        m_pendingSavesAsked = false;
-        sendPendingSaves();
-    }
-}
-
 // ---- Macros: new, delete, rename, export, import ----
 
 void Macro::on_NewHong_clicked()
@@ -660,8 +600,6 @@ void Macro::on_NewHong_clicked()
         showStopNotice();
         return;
     }
-    if (queueWhileSending([this] { on_NewHong_clicked(); }))
-        return;
     QuestionDialog question;
     question.SetMode(0);
     showNotice(&question);
@@ -701,16 +639,11 @@ void Macro::on_DeleteHong_clicked()
     const QString name = selectedName();
     if (name.isEmpty())
         return;
-    // The macro shown at the click is the one asked about, whatever is shown
-    // once a send has let it run.
-    if (!queueWhileSending([this, name] { deleteNamed(name); }))
-        deleteNamed(name);
+    deleteNamed(name);
 }
 
 void Macro::deleteNamed(const QString& name)
 {
-    if (m_listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty())
-        return;  // gone meanwhile
     DeleteConfirm confirm;
     showNotice(&confirm);
     const QList<QListWidgetItem*> listed = m_listWidgetHong->findItems(name, Qt::MatchExactly);
@@ -722,7 +655,7 @@ void Macro::deleteNamed(const QString& name)
         showFileNotChanged();
         return;
     }
-    // A save of it still waiting for a mouse has nothing left to send.
+    // A save of it that a mouse has not taken has nothing left to send.
     PendingMacroSaves::forget(name);
     PostMsg::GetInstance()->PostDeleteMacroButton(m_macroLabelPrefix + name);
     QListWidgetItem* item = listed.first();
@@ -741,16 +674,12 @@ void Macro::DeleteMacro()
 void Macro::RenameMacro()
 {
     const QString oldName = selectedName();
-    if (!oldName.isEmpty() && !queueWhileSending([this, oldName] { renameNamed(oldName); }))
+    if (!oldName.isEmpty())
         renameNamed(oldName);
 }
 
 void Macro::renameNamed(const QString& oldName)
 {
-    if (m_listWidgetHong->findItems(oldName, Qt::MatchExactly).isEmpty())
-        return;  // gone meanwhile
-    // Clicks made while the mouse took the new name go after the rename.
-    const auto afterwards = qScopeGuard([this] { runQueuedClicks(); });
     QuestionDialog question;
     question.SetMode(1);
     showNotice(&question);
@@ -780,7 +709,7 @@ void Macro::renameNamed(const QString& oldName)
     // mouse did not take (its folder no longer writable) says so.
     for (QListWidgetItem* item : m_listWidgetHong->findItems(oldName, Qt::MatchExactly))
         item->setText(newName);
-    // A save of it still waiting for a mouse follows the file's name.
+    // A save of it that a mouse has not taken follows the file's name.
     const bool marksFollow = PendingMacroSaves::rename(oldName, newName);
     if (!taken)
         showFileNotChanged();
@@ -789,11 +718,14 @@ void Macro::renameNamed(const QString& oldName)
 
 bool Macro::renameOnMouse(const QString& oldName, const QString& newName)
 {
-    m_offlineNotices = 0;
-    setSending(true);
-    PostMsg::GetInstance()->PostMacroRename(oldName, newName);
-    setSending(false);
-    bool taken = m_offlineNotices == 0;
+    // A write to a mouse that is offline (or not read yet) raises the notice.
+    int offlineNotices = 0;
+    {
+        QObject counting;
+        connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, &counting, [&offlineNotices] { ++offlineNotices; });
+        PostMsg::GetInstance()->PostMacroRename(oldName, newName);
+    }
+    bool taken = offlineNotices == 0;
     // A write the mouse refused leaves the old name in the working image.
     if (taken && WorkingImage::isCurrent() && deviceName(oldName) != deviceName(newName))
         taken = buttonsPlaying(currentFlashData(), oldName).isEmpty();
@@ -803,7 +735,7 @@ bool Macro::renameOnMouse(const QString& oldName, const QString& newName)
     // labels and file keep agreeing.
     if (WorkingImage::isCurrent() && !buttonsPlaying(currentFlashData(), newName).isEmpty())
         PostMsg::GetInstance()->PostMacroRename(newName, oldName);
-    if (m_offlineNotices == 0)
+    if (offlineNotices == 0)
         showLimitNotice();
     return false;
 }
@@ -837,8 +769,6 @@ void Macro::ExPortMacro()
 
 void Macro::InPortMacro()
 {
-    if (queueWhileSending([this] { InPortMacro(); }))
-        return;
     const QString path = chooseFile(this, QStringLiteral("SelectFile"), false);
     if (path.isEmpty())
         return;
@@ -1048,12 +978,7 @@ void Macro::on_Save_clicked()
     }
     const SaveRequest request = saveRequest();
     setSaveEnabled(false);
-    // During another save's wait for the mouse this one follows it, as shown
-    // when it was clicked.
-    if (queueWhileSending([this, request] { save(request); }, request.name))
-        return;
     save(request);
-    runQueuedClicks();
 }
 
 void Macro::save(const SaveRequest& request)
@@ -1062,9 +987,9 @@ void Macro::save(const SaveRequest& request)
     const QVector<MacroRow>& rows = request.rows;
     const int code = request.code;
     // Unsaved again: the rows stay on show, Save enabled while they do.
-    auto keepUnsaved = [this, &request](bool events, bool repeat) {
-        m_eventsChanged = m_eventsChanged || events;
-        m_repeatChanged = m_repeatChanged || repeat;
+    auto keepUnsaved = [this, &request] {
+        m_eventsChanged = m_eventsChanged || request.eventsChanged;
+        m_repeatChanged = m_repeatChanged || request.repeatChanged;
         if (selectedName() == request.name)
             setSaveEnabled(true);
     };
@@ -1074,15 +999,10 @@ void Macro::save(const SaveRequest& request)
     // A file that was not read whole is never replaced by what is shown.
     // A link to nothing or a loop in its place is no macro file either.
     if (request.shownNotReadWhole || (!existed && somethingAt(path))) {
-        keepUnsaved(request.eventsChanged, request.repeatChanged);
+        keepUnsaved();
         setSaveEnabled(false);
         MacroFileRefused notice;
         showNotice(&notice);
-        return;
-    }
-    if (path.isEmpty() || !MacroFile::write(path, code, rows, MacroFile::WriteMode::CreateOrReplace)) {
-        keepUnsaved(request.eventsChanged, request.repeatChanged);  // the user may try again
-        showFileNotChanged();
         return;
     }
     // Whatever the file now holds differently goes to the buttons that play
@@ -1090,164 +1010,32 @@ void Macro::save(const SaveRequest& request)
     const MacroFile::Contents old = MacroFile::parse(before);
     const bool events = request.eventsChanged || (existed && old.rows != rows);
     const bool repeat = request.repeatChanged || (existed && old.repeatCode != -1 && old.repeatCode != code);
-    if (sendSaved(name, code, rows, events, repeat, request.target))
-        return;
-    // The mouse did not take it: the file goes back to what the mouse holds,
-    // so that no later image from the mouse replaces the saved file unseen;
-    // the rows stay on show, unsaved.
-    const bool putBack =
-        existed ? MacroFile::writeBytes(path, before, MacroFile::WriteMode::ReplaceExisting) : QFile::remove(path);
-    if (!putBack)
+    // The record of what the mouse has not taken first: once the file holds
+    // the save, no copy of the macro read from a mouse may replace it.
+    const bool recorded = !(events || repeat) || PendingMacroSaves::mark(request.target, name);
+    if (path.isEmpty() || !MacroFile::write(path, code, rows, MacroFile::WriteMode::CreateOrReplace)) {
+        keepUnsaved();  // the user may try again
         showFileNotChanged();
-    keepUnsaved(events, repeat);
-}
-
-bool Macro::sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat,
-                      const PendingMacroSaves::Target& target)
-{
-    if (!events && !repeat)
-        return true;
-    m_offlineNotices = 0;
-    m_downloadsRefused = 0;
-    // The save belongs to the profile it was made on, whatever the mouse
-    // switches to during the wait.
-    m_savingTarget = target;
-    m_savingMoved = false;
-    setSending(true, name);
-    {
-        // The repeat count goes after the events, which the button page holds
-        // back for a while: whatever overtakes that wait sends both.
-        HeldChanges::Hold repeatHeld([this, name, repeat] {
-            if (repeat && onSavingProfile())
-                PostMsg::GetInstance()->PostUpDataMacro(name, 1);
-        });
-        if (events)
-            PostMsg::GetInstance()->PostUpDataMacro(name, 0);
-        repeatHeld.finish();
-    }
-    setSending(false);
-    const bool moved = m_savingMoved || !target.stillCurrent();
-
-    bool taken = !moved && m_offlineNotices == 0 && m_downloadsRefused == 0;
-    // A write the mouse refused leaves the working image as it was.
-    if (taken && WorkingImage::isCurrent()) {
-        MacroRecord expected;
-        std::memset(&expected, 0, sizeof expected);
-        const bool built = MacroRecordCodec::build(name, rows, &expected) == MacroRecordCodec::Result::Ok;
-        const FlashDataMap image = currentFlashData();
-        for (int k : buttonsPlaying(image, name)) {
-            if (events && (!built || std::memcmp(&image.macros[k], &expected, sizeof expected) != 0))
-                taken = false;
-            if (repeat && image.buttons[k].param != quint8(code & 0xFF))
-                taken = false;
-        }
-    }
-    if (taken) {
-        PendingMacroSaves::clear(target.device, PendingMacroSaves::Save{name, name, target.profile});
-        return true;
-    }
-    // The program ended during the wait (the mouse away), or the mouse
-    // switched profile first: the file keeps what was saved, and the mouse
-    // gets it when that profile is read again. No one is left to be told on
-    // the way out.
-    if (HeldChanges::programEnding() || moved) {
-        const bool kept = PendingMacroSaves::mark(target, name);
-        if (HeldChanges::programEnding())
-            return true;
-        SettingsNotSaved::tellIfNotSaved(kept, this, SettingsStore::instance()->filePath());
-        return true;
-    }
-    // Offline, the writer has raised its own notice.
-    if (m_offlineNotices == 0)
-        showLimitNotice();
-    return false;
-}
-
-bool Macro::onSavingProfile()
-{
-    if (m_savingTarget.stillCurrent())
-        return true;
-    m_savingMoved = true;
-    return false;
-}
-
-void Macro::sendPendingSaves()
-{
-    // One pass at a time: a notice it shows runs the event loop. A read that
-    // comes during a send is answered once the send is over.
-    if (m_sending) {
-        m_pendingSavesAsked = true;
         return;
     }
-    if (m_sendingPending || HeldChanges::programEnding() || !mouseAnswers())
-        return;
-    const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
-    const QList<PendingMacroSaves::Save> saves = PendingMacroSaves::waiting(now.device, now.profile);
-    if (saves.isEmpty())
-        return;
-    m_sendingPending = true;
-    QList<PendingMacroSaves::Save> refused;
-    for (const PendingMacroSaves::Save& save : saves) {
-        switch (sendPending(save)) {
-        case PendingResult::Held:
-            PendingMacroSaves::clear(now.device, save);
-            break;
-        case PendingResult::NotPlayed:
-            // A save of a known profile ends: the file keeps what was saved.
-            // One whose profile was not known waits for a profile that plays it.
-            if (save.profile >= 0)
-                PendingMacroSaves::clear(now.device, save);
-            break;
-        case PendingResult::Refused:
-            refused << save;
-            break;
-        }
-    }
-    // A mouse that answers has no room for them: said once, and they are not
-    // tried again at every read; the files keep what was saved. A mouse gone
-    // meanwhile gets them when it is read again.
-    if (!refused.isEmpty() && mouseAnswers()) {
-        for (const PendingMacroSaves::Save& save : qAsConst(refused))
-            PendingMacroSaves::clear(now.device, save);
-        showLimitNotice();
-    }
-    m_sendingPending = false;
+    SettingsNotSaved::tellIfNotSaved(recorded, this, SettingsStore::instance()->filePath());
+    // The button page has the delivery send it (MacroDelivery).
+    if (events)
+        PostMsg::GetInstance()->PostUpDataMacro(name, 0);
+    if (repeat)
+        PostMsg::GetInstance()->PostUpDataMacro(name, 1);
 }
 
-Macro::PendingResult Macro::sendPending(const PendingMacroSaves::Save& save)
+void Macro::savesRefused(const QStringList& names)
 {
-    // A macro deleted or no longer readable has nothing to send; its file
-    // keeps what it holds.
-    const QString& name = save.name;
-    const QString path = MacroFolder::filePath(m_macroDir, name);
-    MacroFile::Contents contents;
-    MacroRecord record;
-    if (path.isEmpty() || !MacroFile::read(path, &contents) || contents.tooManyKeyEvents
-        || MacroRecordCodec::build(name, contents.rows, &record) != MacroRecordCodec::Result::Ok)
-        return PendingResult::Held;
-    // Renamed while it waited: the buttons that play it under its old name
-    // take the new one first (the button page labels them so).
-    if (deviceName(save.onMouse) != deviceName(name) && !buttonsPlaying(currentFlashData(), save.onMouse).isEmpty()) {
-        PostMsg::GetInstance()->PostMacroRename(save.onMouse, name);
-        if (!buttonsPlaying(currentFlashData(), save.onMouse).isEmpty())
-            return PendingResult::Refused;
+    // The file keeps what was saved; the rows on show can be made to fit
+    // and saved again.
+    if (names.contains(selectedName())) {
+        m_eventsChanged = true;
+        setSaveEnabled(true);
     }
-    const QList<int> buttons = buttonsPlaying(currentFlashData(), name);
-    // A button that no longer plays the macro is left alone.
-    if (buttons.isEmpty())
-        return PendingResult::NotPlayed;
-    const quint8 repeat = quint8(MacroFile::isValidRepeatCode(contents.repeatCode) ? contents.repeatCode : 1);
-    bool held = true;
-    for (int k : qAsConst(buttons)) {
-        const FlashDataMap image = currentFlashData();
-        ButtonMapping mapping = image.buttons[k];
-        if (mapping.param == repeat && std::memcmp(&image.macros[k], &record, sizeof record) == 0)
-            continue;
-        mapping.param = repeat;
-        if (!WriteMacroToDevice(k, mapping, record))
-            held = false;
-    }
-    return held ? PendingResult::Held : PendingResult::Refused;
+    // Shown once the delivery has returned, not inside it.
+    QMetaObject::invokeMethod(this, [this] { showLimitNotice(); }, Qt::QueuedConnection);
 }
 
 // ---- Recording ----
@@ -1371,17 +1159,10 @@ void Macro::SlotButtonToMacro(FlashDataMap map, int index)
     const QString path = MacroFolder::filePath(m_macroDir, name);
     if (path.isEmpty() || QuestionDialog::cleanName(name) != name || name.contains(QChar::ReplacementCharacter))
         return;
-    // The macro a save is sending: the mouse's copy arriving meanwhile is the
-    // older one, and the save decides what file and mouse end with. The same
-    // for a save that waits for the mouse's profile it was made on.
-    if ((m_sending && !m_savingName.isEmpty() && deviceName(m_savingName) == name)
-        || PendingMacroSaves::holdsBack(PendingMacroSaves::Target::current().device, name))
+    // A save of the macro a mouse has not taken: the file is the person's,
+    // whichever mouse this copy comes from.
+    if (PendingMacroSaves::holdsBack(name))
         return;
-    // The same for a Save clicked during a send, which waits its turn.
-    for (const QueuedClick& click : qAsConst(m_queuedClicks)) {
-        if (!click.saving.isEmpty() && deviceName(click.saving) == name)
-            return;
-    }
     const int param = map.buttons[index].param;
     const int repeat = MacroFile::isValidRepeatCode(param) ? param : 1;
     // A file that holds this macro already is left alone: its write waits for
@@ -1414,37 +1195,8 @@ void Macro::SlotMacroDownLoadData(QString name, int index)
     name.remove(QChar(0));
     if (index < 0 || index >= FlashDataMap::kButtonCount)
         return;
-    // A record that does not reach the mouse is told once, by the save that
-    // asked for it.
-    auto refused = [this] {
-        if (m_sending)
-            ++m_downloadsRefused;
-        else if (mouseAnswers())
-            showLimitNotice();
-    };
-    // A save's record goes only into the profile it was saved on.
-    if (m_sending && deviceName(name) == deviceName(m_savingName) && !onSavingProfile())
-        return;
-    const QString path = MacroFolder::filePath(m_macroDir, name);
-    MacroFile::Contents contents;
-    if (!g_UiReady || path.isEmpty() || !MacroFile::read(path, &contents)) {
-        refused();
-        return;
-    }
-    MacroRecord record;
-    if (contents.tooManyKeyEvents
-        || MacroRecordCodec::build(name, contents.rows, &record) != MacroRecordCodec::Result::Ok) {
-        refused();
-        return;
-    }
-    // The button keeps its mapping as the mouse has it; one that is no
-    // longer a macro is left alone. An image that is not the mouse's yet
-    // cannot tell: the write is tried, and refused with the offline notice.
-    const ButtonMapping mapping = currentFlashData().buttons[index];
-    if (mapping.type != ButtonMapping::kMacroType && WorkingImage::isCurrent())
-        return;
-    if (!WriteMacroToDevice(index, mapping, record))
-        refused();
+    if (MacroDelivery::sendToButtons(name, name, index) == MacroDelivery::Result::Refused)
+        savesRefused(QStringList{name});
 }
 
 // ---- Keys and mouse on the page ----

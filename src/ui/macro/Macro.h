@@ -3,7 +3,6 @@
 #include "device/FlashDataMap.h"
 #include "platform/KeyHook.h"
 #include "ui/macro/MacroRecorder.h"
-#include "ui/macro/PendingMacroSaves.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +11,6 @@
 #include <QVector>
 
 #include <functional>
-#include <memory>
 
 class MyConmboBox;
 class QDialog;
@@ -91,8 +89,9 @@ public slots:
     // Macro record `index` of an image the button page shows becomes the
     // local macro of its name: its file is (re)written whole and it is listed.
     void SlotButtonToMacro(FlashDataMap map, int index);
-    // The macro `name` was saved: its record goes to device button `index`,
-    // built from the saved file (whatever the editor shows by now).
+    // The macro `name` was saved: its record goes to device button `index`
+    // when that button plays it, built from the saved file (whatever the
+    // editor shows by now).
     void SlotMacroDownLoadData(QString name, int index);
 
 protected:
@@ -121,36 +120,19 @@ private:
     struct SaveRequest;
     SaveRequest saveRequest();
     void save(const SaveRequest& request);
-    // While a change goes to the mouse (its wait runs the event loop), what
-    // the person clicks meanwhile waits and is carried out after it, in the
-    // order clicked. True when the action was queued. On the program's way
-    // out only saves (`saving`: the macro saved) are carried out.
-    bool queueWhileSending(const std::function<void()>& action, const QString& saving = QString());
-    void runQueuedClicks();
     bool roomForKeyEvents(int added);
     // A recording, or an edit of the macro on show that Save has not written.
     bool showsUnsavedRows() const;
     // A macro of this name is listed, or its file exists.
     bool nameTaken(const QString& name) const;
-    void setSending(bool sending, const QString& savingName = QString());
     // Shows the list's current macro: its file's rows and repeat mode, the
     // rows not saved before dropped.
     void showCurrentMacro();
     void queueRefusedNotice();
     void showFileNotChanged();
-    // Sends a saved macro to the buttons that play it; true when the file
-    // keeps what was saved: the mouse holds it (or no button plays it), or it
-    // waits for the mouse's profile it was saved on (PendingMacroSaves). Else
-    // the fitting notice was shown.
-    bool sendSaved(const QString& name, int code, const QVector<MacroRow>& rows, bool events, bool repeat,
-                   const PendingMacroSaves::Target& target);
-    // A save's change goes to the mouse only while its image is still of the
-    // profile the save was made on.
-    bool onSavingProfile();
-    // The mouse's configuration was read: the saves that wait for it go now.
-    void sendPendingSaves();
-    enum class PendingResult { Held, NotPlayed, Refused };
-    PendingResult sendPending(const PendingMacroSaves::Save& save);
+    // Saves a mouse that answers had no room for: said once, and the macro
+    // on show keeps its rows savable.
+    void savesRefused(const QStringList& names);
     // Renames the macro on the buttons that play it; true when the mouse took
     // the new name. Else the buttons keep the old one and the notice was shown.
     bool renameOnMouse(const QString& oldName, const QString& newName);
@@ -203,25 +185,6 @@ private:
     // never writes its file from what is shown.
     bool m_shownNotReadWhole = false;
     bool m_refusedNoticeQueued = false;
-    // While a change goes to the mouse: the saved macro's name (a save), the
-    // offline notices the writers raised and the records they did not take.
-    bool m_sending = false;
-    QString m_savingName;
-    PendingMacroSaves::Target m_savingTarget;
-    // The mouse left the save's profile during the send (maybe back by now).
-    bool m_savingMoved = false;
-    bool m_sendingPending = false;
-    // A configuration was read while a change was on its way: the saves
-    // waiting for it go once the change has gone.
-    bool m_pendingSavesAsked = false;
-    struct QueuedClick
-    {
-        std::function<void()> action;
-        QString saving;  // the macro a queued Save saves
-    };
-    QVector<QueuedClick> m_queuedClicks;
-    int m_offlineNotices = 0;
-    int m_downloadsRefused = 0;
     QString m_macroLabelPrefix;
     QStringList m_menuTexts;
 };

@@ -7,9 +7,12 @@
 #include "device/DeviceCache.h"
 #include "device/WorkingImage.h"
 
+#include <algorithm>
+
 namespace {
 const char kGroup[] = "PendingMacroSaves";
 const char kRenamed[] = "as:";
+const char kSeparator = ';';
 
 QString group()
 {
@@ -56,9 +59,22 @@ bool parse(const QString& k, const QString& value, Entry* entry)
     entry->device = k.left(marks[1]);
     entry->save.profile = profile.at(1) == QLatin1Char('x') ? -1 : profile.mid(1).toInt();
     entry->save.name = decoded(k.mid(marks[2] + 1));
-    entry->save.onMouse = value.startsWith(QLatin1String(kRenamed)) ? decoded(value.mid(int(qstrlen(kRenamed))))
-                                                                     : entry->save.name;
+    // "<order>[;as:<name>]", or the older "1" and "as:<name>".
+    const int separator = value.indexOf(QLatin1Char(kSeparator));
+    const QString order = separator >= 0 ? value.left(separator) : value;
+    const QString renamed = separator >= 0 ? value.mid(separator + 1) : value;
+    entry->save.order = order.toLongLong();
+    entry->save.onMouse = renamed.startsWith(QLatin1String(kRenamed)) ? decoded(renamed.mid(int(qstrlen(kRenamed))))
+                                                                       : entry->save.name;
     return !entry->device.isEmpty() && !entry->save.name.isEmpty();
+}
+
+QString valueOf(const PendingMacroSaves::Save& save)
+{
+    QString value = QString::number(save.order);
+    if (save.onMouse != save.name)
+        value += QLatin1Char(kSeparator) + QLatin1String(kRenamed) + encoded(save.onMouse);
+    return value;
 }
 
 QList<Entry> entries()
@@ -95,14 +111,6 @@ PendingMacroSaves::Target PendingMacroSaves::Target::current()
     return target;
 }
 
-bool PendingMacroSaves::Target::stillCurrent() const
-{
-    if (!imageRead)
-        return true;
-    const Target now = current();
-    return now.imageRead && now.device == device && now.profile == profile;
-}
-
 QString PendingMacroSaves::deviceKey(quint8 cid, quint8 mid)
 {
     // The device cache's name of the device, without its frame.
@@ -118,8 +126,12 @@ bool PendingMacroSaves::mark(const Target& target, const QString& name)
         return true;
     const QString k = key(target.device, target.profile, name);
     SettingsStore* store = SettingsStore::instance();
-    // A save already waiting keeps the name the mouse plays it under.
-    return !store->value(group(), k).isEmpty() || store->setValue(group(), k, QStringLiteral("1"));
+    if (!store->value(group(), k).isEmpty())
+        return true;
+    Save save{name, name, target.profile, 1};
+    for (const Entry& entry : entries())
+        save.order = qMax(save.order, entry.save.order + 1);
+    return store->setValue(group(), k, valueOf(save));
 }
 
 void PendingMacroSaves::clear(const QString& device, const Save& save)
@@ -137,15 +149,14 @@ QList<PendingMacroSaves::Save> PendingMacroSaves::waiting(const QString& device,
         if (entry.device == device && (entry.save.profile < 0 || entry.save.profile == profile))
             found << entry.save;
     }
+    std::stable_sort(found.begin(), found.end(), [](const Save& a, const Save& b) { return a.order < b.order; });
     return found;
 }
 
-bool PendingMacroSaves::holdsBack(const QString& device, const QString& name)
+bool PendingMacroSaves::holdsBack(const QString& name)
 {
-    if (device.isEmpty())
-        return false;
     for (const Entry& entry : entries()) {
-        if (entry.device == device && (entry.save.name == name || entry.save.onMouse == name))
+        if (entry.save.name == name || entry.save.onMouse == name)
             return true;
     }
     return false;
@@ -158,9 +169,9 @@ bool PendingMacroSaves::rename(const QString& oldName, const QString& newName)
     for (const Entry& entry : entries()) {
         if (entry.save.name != oldName)
             continue;
-        const QString value = entry.save.onMouse == newName
-            ? QStringLiteral("1")
-            : QLatin1String(kRenamed) + encoded(entry.save.onMouse);
+        Save moved = entry.save;
+        moved.name = newName;
+        const QString value = valueOf(moved);
         const QString renamed = key(entry.device, entry.save.profile, newName);
         // The new mark first: a failure between the two leaves the save waiting.
         if (!store->setValue(group(), renamed, value)) {

@@ -24,6 +24,7 @@
 #include "ui/buttons/ConfigurationActions.h"
 #include "ui/buttons/Ui_Buttoninterface.h"
 #include "ui/macro/Macro.h"
+#include "ui/macro/MacroDelivery.h"
 #include "ui/macro/MacroFolder.h"
 #include "ui/macro/PendingMacroSaves.h"
 
@@ -141,9 +142,6 @@ private slots:
     void saveReachesEveryButton();
     void repeatChangeKeepsTheMouseRecord();
     void renameReachesEveryButton();
-    void aSaveTheMouseDidNotTakeIsNotKept_data();
-    void aSaveTheMouseDidNotTakeIsNotKept();
-    void unsavedRowsStayWhenTheMouseComesBack();
     void aSaveHeldBackIsSentBeforeItIsOvertaken_data();
     void aSaveHeldBackIsSentBeforeItIsOvertaken();
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data();
@@ -155,10 +153,10 @@ private slots:
     void aSaveOfAnUnknownProfileWaitsForAProfileThatPlaysIt();
     void aRefusedWaitingSaveIsToldOnce_data();
     void aRefusedWaitingSaveIsToldOnce();
-    void aWaitingSaveHoldsBackOnlyItsOwnMouse();
-    void aReadDuringASendIsAnsweredAfterIt();
-    void clicksDuringASaveAreCarriedOutAfterIt_data();
-    void clicksDuringASaveAreCarriedOutAfterIt();
+    void aWaitingSaveHoldsBackEveryMousesCopy();
+    void aReadDuringTheHoldIsAnsweredByItsEnd();
+    void theButtonPageDuringTheHold_data();
+    void theButtonPageDuringTheHold();
     void aRenameTheMouseDidNotTakeKeepsTheOldName_data();
     void aRenameTheMouseDidNotTakeKeepsTheOldName();
     void deleteReachesEveryButton_data();
@@ -229,6 +227,17 @@ private:
         return false;
     }
     static QString prefix() { return LanguageTables::text(LanguageSection::Buttoninterface, 0, 48); }
+    // The hold between a save and its delivery.
+    static QTimer* holdTimer() { return MacroDelivery::instance()->findChild<QTimer*>("macroSaveHold"); }
+    // The hold is over and what it set going has run.
+    static bool deliveryOver()
+    {
+        if (!QTest::qWaitFor([] { return !holdTimer()->isActive(); }, 15000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
+    }
 
     DeviceLinkFixture m_fixture;
     double m_timeScale = 1.0;
@@ -249,12 +258,14 @@ void tst_ButtonMacros::init()
     // Saves an earlier test left waiting for a mouse are not this test's.
     QFile::remove(AppPaths::macroIniPath());
     SettingsStore::resetForTests();
+    MacroDelivery::instance()->resetForTests();
     m_timeScale = Timing::scale();
 }
 
 void tst_ButtonMacros::cleanup()
 {
     Macro::setFileChooser(nullptr);
+    MacroDelivery::instance()->resetForTests();
     HeldChanges::resetForTests();
     Timing::setScale(m_timeScale);
     m_editor.reset();
@@ -671,14 +682,15 @@ void tst_ButtonMacros::saveReachesEveryButton()
     bind(2, "other");
     QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(2), mapping(6, 2, 1), 15000);
 
-    // Events and repeat count changed; another macro is selected while the
-    // button page waits before it asks for the records.
+    // Events and repeat count changed; another macro is selected before the
+    // save is sent: what goes is the file's.
     selectInEditor("m");
     editorEvents()->setCurrentRow(4);
     m_editor->on_DeleteKey_clicked();
     m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
-    QTimer::singleShot(0, this, [this] { selectInEditor("other"); });
     m_editor->on_Save_clicked();
+    QVERIFY(holdTimer()->isActive());
+    selectInEditor("other");
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(editorList()->currentItem()->text(), QString("other"));
 
@@ -718,6 +730,7 @@ void tst_ButtonMacros::repeatChangeKeepsTheMouseRecord()
     QVERIFY(putOnMouse({}));
     m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(9);
     m_editor->on_Save_clicked();
+    QVERIFY(deliveryOver());
     QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 0);
     QCOMPARE(mouseMapping(4), mapping(1, 16, 0));
 }
@@ -771,139 +784,13 @@ void tst_ButtonMacros::bindToTheSecondButton(const QByteArray& file, const QByte
     QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), onMouse.toHex(' '), 15000);
 }
 
-// A save of a bound macro that the mouse does not take is not kept: the
-// notice shows, the file stays as the mouse has it (so the mouse's copy
-// arriving later replaces nothing), and the rows stay on show, unsaved. An
-// older copy arriving while a save waits does not undo it either.
-// When the file cannot be put back (the folder turned read-only meanwhile),
-// that is said too.
-void tst_ButtonMacros::aSaveTheMouseDidNotTakeIsNotKept_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("putBackFails");
-    QTest::newRow("mouse switched off") << "off" << false;
-    QTest::newRow("mouse refuses the write") << "refuses" << false;
-    QTest::newRow("mouse refuses, the file cannot be put back") << "refuses" << true;
-    QTest::newRow("the mouse's older copy arrives meanwhile") << "image" << false;
-}
-
-void tst_ButtonMacros::aSaveTheMouseDidNotTakeIsNotKept()
-{
-    QFETCH(QString, how);
-    QFETCH(bool, putBackFails);
-    const QByteArray old(kThreeKeys);
-    const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
-    const QByteArray oldRecord = threeKeysRecord();
-    const QByteArray newRecord = twoKeysRecord();
-    bindToTheSecondButton(old, oldRecord);
-
-    selectInEditor("m");
-    editorEvents()->setCurrentRow(4);
-    m_editor->on_DeleteKey_clicked();
-    const QStringList unsaved = editorRows();
-    auto* save = m_editor->findChild<QToolButton*>("Save");
-    if (how == "image") {
-        QTimer::singleShot(0, this, [this] { deliverMouseImage(); });
-        m_editor->on_Save_clicked();
-        QCOMPARE(fileBytes(macroPath("m")), edited);
-        QCOMPARE(editorRows(), unsaved);
-        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
-        return;
-    }
-
-    QVERIFY(breakTheMouse(how));
-    const int offline = m_fixture.pages()->count("MouseOffLineo");
-    ModalDialogDriver driver;
-    std::unique_ptr<UnwritableFolder> readOnly;
-    QString notChanged;
-    if (how == "refuses") {
-        driver.expect("KeyNumberLimit", [&](QWidget* d) {
-            if (putBackFails)
-                readOnly.reset(new UnwritableFolder(m_folder));
-            ModalDialogDriver::click(d, "CloseButton");
-        });
-    } else {
-        driver.forbidDialogs(true);
-    }
-    if (putBackFails) {
-        driver.expect("MacroFileRefused", [&](QWidget* d) {
-            notChanged = ModalDialogDriver::labelText(d, "label");
-            ModalDialogDriver::click(d, "NewHong");
-        });
-    }
-    m_editor->on_Save_clicked();
-    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    readOnly.reset();
-    QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline + (how == "off" ? 1 : 0));
-    if (putBackFails)
-        QCOMPARE(notChanged, LanguageTables::text(LanguageSection::Macro, 0, 26));
-    QCOMPARE(fileBytes(macroPath("m")), putBackFails ? edited : old);
-    QCOMPARE(editorRows(), unsaved);
-    QVERIFY(save->isEnabled());
-    QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
-
-    // The mouse back: its copy is the file's, so nothing is replaced; the next
-    // save reaches it.
-    if (how == "off") {
-        QVERIFY(HidSimControl::setPowered(m_mouse, true));
-        QVERIFY(QTest::qWaitFor([] { return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()); }, 15000));
-        deliverMouseImage();
-        QCOMPARE(fileBytes(macroPath("m")), old);
-        QCOMPARE(editorRows(), unsaved);
-    }
-    driver.forbidDialogs(true);
-    m_editor->on_Save_clicked();
-    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    QCOMPARE(fileBytes(macroPath("m")), edited);
-    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
-    QVERIFY(!save->isEnabled());
-}
-
-// The mouse back after a refused save: its copy differs from the file only
-// in form (two pauses in a row, which it keeps as one), so the file takes the
-// mouse's copy; the unsaved rows stay on show, and Save sends them.
-void tst_ButtonMacros::unsavedRowsStayWhenTheMouseComesBack()
-{
-    const QByteArray old("1\n0x04 1 0\n10ms\n15ms\n0x04 1 1\n10ms\n0x05 1 0\n");
-    bindToTheSecondButton(old, record("m", 3, ev(0, 1, 0x04, 25) + ev(1, 1, 0x04, 10) + ev(0, 1, 0x05, 0)));
-
-    selectInEditor("m");
-    editorEvents()->setCurrentRow(5);
-    m_editor->on_DeleteKey_clicked();
-    const QStringList unsaved = editorRows();
-    QCOMPARE(unsaved, (QStringList{"A", "10ms", "15ms", "A"}));
-    QVERIFY(breakTheMouse("off"));
-    ModalDialogDriver driver;
-    driver.forbidDialogs(true);
-    m_editor->on_Save_clicked();
-    auto* save = m_editor->findChild<QToolButton*>("Save");
-    QCOMPARE(fileBytes(macroPath("m")), old);
-    QVERIFY(save->isEnabled());
-
-    QVERIFY(HidSimControl::setPowered(m_mouse, true));
-    QVERIFY(QTest::qWaitFor([] { return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()); }, 15000));
-    deliverMouseImage();
-    QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n25ms\n0x04 1 1\n10ms\n0x05 1 0\n"));
-    QCOMPARE(editorList()->currentItem()->text(), QString("m"));
-    QCOMPARE(editorRows(), unsaved);
-    QVERIFY(save->isEnabled());
-
-    m_editor->on_Save_clicked();
-    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n10ms\n15ms\n0x04 1 1\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), record("m", 2, ev(0, 1, 0x04, 25) + ev(1, 1, 0x04, 0)).toHex(' '),
-                              15000);
-    QVERIFY(!save->isEnabled());
-}
-
-// The button page holds a saved macro back for a while before it asks for
-// the records. The program's end, leaving the device page (both close the
-// link) or another profile chosen meanwhile have it sent first: the file keeps
-// what was saved and the mouse, in the profile it was saved for, gets the
-// events and the repeat count, the count after its events, each once; the
-// save's wait ends then, not when its own time is up. With the mouse away at
-// the end the file still keeps what was saved, and nothing is put to the
-// person on the way out.
+// A saved macro is held back for a while before it is sent. The program's
+// end, leaving the device page (both close the link) or another profile
+// chosen meanwhile have it sent first: the file keeps what was saved and the
+// mouse, in the profile it was saved for, gets the events and the repeat
+// count in one write; the hold ends then, not when its own time is up. With
+// the mouse away at the end the file still keeps what was saved, the save
+// waits for the mouse, and nothing is put to the person on the way out.
 void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken_data()
 {
     QTest::addColumn<QString>("way");
@@ -932,41 +819,27 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
     const int offline = m_fixture.pages()->count("MouseOffLineo");
     ModalDialogDriver driver;
     driver.forbidDialogs(true);
-    QStringList sent;
-    PostMsg* bus = PostMsg::GetInstance();
-    QObject listening;  // the connections end with the row, whatever its end
-    connect(bus, &PostMsg::SigMacroDownLoadData, &listening, [&sent](QString, int) { sent << "events"; });
-    connect(bus, &PostMsg::SigUpDataMacro, &listening, [&sent](QString, int kind) {
-        if (kind == 1)
-            sent << "repeat";
-    });
-    // The wait made long, so that it is seen to end well before its own time.
-    Timing::setScale(20);
-    bool holdTimeUp = false;
-    QTimer::singleShot(Timing::scaled(1500) / 2, Qt::PreciseTimer, &listening, [&holdTimeUp] { holdTimeUp = true; });
     DeviceLinkFixture::clearCalls();
-    bool overtaken = false;
-    QTimer::singleShot(0, this, [&] {
-        overtaken = true;
-        if (way == "end")
-            HeldChanges::finishForEnd();
-        else if (way == "leave")
-            HeldChanges::finishAll();
-        else
-            ConfigurationActions::chooseProfile(m_buttons->form()->ProjectChoose, 1);
-        if (way != "profile")
-            UsbServer_Exit();
-    });
     m_editor->on_Save_clicked();
-    QVERIFY(!holdTimeUp);
-    Timing::setScale(m_timeScale);
-    QVERIFY(overtaken);
+    // Made long, so that it is seen to end well before its own time.
+    holdTimer()->start(10 * 60 * 1000);
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 0);
+    if (way == "end")
+        HeldChanges::finishForEnd();
+    else if (way == "leave")
+        HeldChanges::finishAll();
+    else
+        ConfigurationActions::chooseProfile(m_buttons->form()->ProjectChoose, 1);
+    if (way != "profile")
+        UsbServer_Exit();
+    QVERIFY(!holdTimer()->isActive());
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     if (mouseAway) {
         // No offline notice either: it would stop the end until someone closed it.
         QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
         QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
+        QVERIFY(aSaveWaits("m"));
         return;
     }
     QVERIFY(!m_editor->findChild<QToolButton*>("Save")->isEnabled());
@@ -984,13 +857,12 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
         QTRY_COMPARE_WITH_TIMEOUT(HidSimControl::currentProfile(m_mouse), 1, 15000);
         QCOMPARE(HidSimControl::flash(m_mouse, 1), otherProfile);
     }
-    QCOMPARE(sent, (QStringList{"events", "repeat"}));
-    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 2);
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 1);
 }
 
 // A save the mouse did not take because the program ended first (the mouse
-// away: the end came during the button page's wait, or while the offline
-// notice was up) keeps its file, and waits for that mouse: at the next start
+// away: the end came during the hold, or while the offline notice was up)
+// keeps its file, and waits for that mouse: at the next start
 // the mouse, once read, gets the saved macro, and its older copy never
 // replaces the file. A button that no longer plays the macro by then is left
 // alone, and the file keeps what was saved.
@@ -1022,14 +894,14 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
     m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
     QVERIFY(breakTheMouse("off"));
     QObject listening;
-    if (endComes == "wait") {
-        QTimer::singleShot(0, &listening, [] { HeldChanges::finishForEnd(); });
-    } else {
-        // The end asked for while the notice waits for the person.
+    // The end asked for while the notice waits for the person.
+    if (endComes == "notice")
         connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, &listening, [] { HeldChanges::finishForEnd(); });
-    }
     m_editor->on_Save_clicked();
-    QVERIFY(HeldChanges::programEnding());
+    if (endComes == "wait")
+        HeldChanges::finishForEnd();
+    QTRY_VERIFY_WITH_TIMEOUT(HeldChanges::programEnding(), 15000);
+    QVERIFY(aSaveWaits("m"));
     QCOMPARE(fileBytes(macroPath("m")), edited);
     QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
 
@@ -1103,10 +975,12 @@ void tst_ButtonMacros::aSaveOvertakenByTheMousesProfileWaitsForThatProfile()
     const int offline = m_fixture.pages()->count("MouseOffLineo");
     ModalDialogDriver driver;
     driver.forbidDialogs(true);
-    bool switched = false;
-    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
     m_editor->on_Save_clicked();
-    QVERIFY(switched);
+    // The mouse's own profile button before the hold is over.
+    holdTimer()->start(10 * 60 * 1000);
+    QVERIFY(switchAtTheMouse(2));
+    holdTimer()->start(0);
+    QVERIFY(deliveryOver());
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
     QCOMPARE(fileBytes(macroPath("m")), edited);
@@ -1140,10 +1014,11 @@ void tst_ButtonMacros::saveWaitingForTheFirstProfile(QByteArray* profileBefore)
     editorEvents()->setCurrentRow(4);
     m_editor->on_DeleteKey_clicked();
     m_editor->findChild<QSpinBox*>("NumberEdit")->setValue(4);
-    bool switched = false;
-    QTimer::singleShot(0, this, [&] { switched = switchAtTheMouse(2); });
     m_editor->on_Save_clicked();
-    QVERIFY(switched);
+    holdTimer()->start(10 * 60 * 1000);
+    QVERIFY(switchAtTheMouse(2));
+    holdTimer()->start(0);
+    QVERIFY(deliveryOver());
     QVERIFY(aSaveWaits("m"));
 }
 
@@ -1281,10 +1156,10 @@ void tst_ButtonMacros::aRefusedWaitingSaveIsToldOnce()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 }
 
-// A save waiting for one mouse holds back only that mouse's copies of the
-// macro: another mouse's copy replaces the file as any macro found on a
-// mouse does.
-void tst_ButtonMacros::aWaitingSaveHoldsBackOnlyItsOwnMouse()
+// A save waiting for one mouse holds back every mouse's copy of the macro:
+// the file is the person's until that mouse has taken it. A macro no save
+// waits for is replaced by the mouse's copy, as any macro found on a mouse.
+void tst_ButtonMacros::aWaitingSaveHoldsBackEveryMousesCopy()
 {
     writeFile(macroPath("m"), "4\n0x04 1 0\n10ms\n0x04 1 1\n");
     PendingMacroSaves::Target m11;
@@ -1299,12 +1174,17 @@ void tst_ButtonMacros::aWaitingSaveHoldsBackOnlyItsOwnMouse()
         patch << 956 + 592 + k << uchar(onMouse[k]);
     QVERIFY(putOnMouse(patch));
     deliverMouseImage();
+    QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
+
+    PendingMacroSaves::forget("m");
+    deliverMouseImage();
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("2\n0x05 1 0\n"));
 }
 
-// A configuration read while a save is on its way (the mouse back during the
-// button page's wait) sends the saves that wait for it once the send is over.
-void tst_ButtonMacros::aReadDuringASendIsAnsweredAfterIt()
+// A configuration read during the hold after a save (the mouse back then)
+// sends nothing yet; the end of the hold sends every save that waits for that
+// mouse and profile: the one the mouse was away for and the new one.
+void tst_ButtonMacros::aReadDuringTheHoldIsAnsweredByItsEnd()
 {
     const QByteArray edited(kSavedWithCountFour);
     writeFile(macroPath("m"), kThreeKeys);
@@ -1313,8 +1193,9 @@ void tst_ButtonMacros::aReadDuringASendIsAnsweredAfterIt()
     bind(1, "m");
     bind(2, "other");
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 6, 3).toHex(' '), QByteArray("06 02 01"), 15000);
+    const QByteArray before = profileImage(0);
     QVERIFY(breakTheMouse("off"));
-    // A save of m waits for this profile (the program ended during its send).
+    // A save of m waits for this profile (made while the mouse was away).
     writeFile(macroPath("m"), edited);
     QVERIFY(PendingMacroSaves::mark(PendingMacroSaves::Target::current(), "m"));
 
@@ -1323,250 +1204,80 @@ void tst_ButtonMacros::aReadDuringASendIsAnsweredAfterIt()
     m_editor->on_ChooseEvent_activated(4);
     ModalDialogDriver driver;
     driver.forbidDialogs(true);
-    // The wait made long: the mouse is back and read within it.
-    Timing::setScale(20);
-    bool back = false;
-    QTimer::singleShot(0, this, [&] {
-        const int forms = m_fixture.pages()->count("Form");
-        back = HidSimControl::setPowered(m_mouse, true)
-            && QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms && mouseAnswersNow(); }, 15000);
-        HeldChanges::finishAll();
-    });
+    DeviceLinkFixture::clearCalls();
     m_editor->on_Save_clicked();
-    Timing::setScale(m_timeScale);
-    QVERIFY(back);
+    holdTimer()->start(10 * 60 * 1000);
+    const int forms = m_fixture.pages()->count("Form");
+    QVERIFY(HidSimControl::setPowered(m_mouse, true));
+    QVERIFY(QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms && mouseAnswersNow(); }, 15000));
+    // What the read set going has run: nothing was sent.
+    bool ran = false;
+    QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QCOMPARE(profileImage(0).toHex(' '), before.toHex(' '));
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 0);
+
+    DeviceLinkFixture::clearCalls();
+    holdTimer()->start(0);
+    QVERIFY(deliveryOver());
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 592, 592).toHex(' '), twoKeysRecord().toHex(' '), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(74 + 3, 3).toHex(' '), QByteArray("06 01 04"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(profileImage(0).mid(956 + 2 * 592, 592).toHex(' '),
                               record("other", 4, ev(0, 1, 0x05, 10) + ev(1, 1, 0x05, 10) + ev(0, 4, 0x01, 10)
                                                      + ev(1, 4, 0x01, 0)).toHex(' '),
                               15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m") && !aSaveWaits("other"), 15000);
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 2);
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 }
 
-// While a save waits for the mouse (the button page waits before it asks
-// for the records), what the person clicks in the editor is carried out once
-// the save's send has ended, in the order clicked: a second save reaches its
-// file and the mouse too, a delete or a rename asks then. The button page
-// takes a function chosen meanwhile as usual. On the way out a save clicked
-// meanwhile is kept with its file and waits for the mouse.
-void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt_data()
+// The button page during the hold after a save: a function chosen for the
+// saved macro's button meanwhile stays (nothing of the macro is sent to it),
+// and the macro put on another button meanwhile plays what was saved there.
+void tst_ButtonMacros::theButtonPageDuringTheHold_data()
 {
-    QTest::addColumn<QStringList>("clicks");
-    QTest::addColumn<bool>("mouseOff");
-    QTest::newRow("save of another macro") << QStringList{"save other"} << false;
-    QTest::newRow("the same macro saved again") << QStringList{"save m again"} << false;
-    QTest::newRow("rename") << QStringList{"rename"} << false;
-    QTest::newRow("delete") << QStringList{"delete"} << false;
-    QTest::newRow("new") << QStringList{"new"} << false;
-    QTest::newRow("import") << QStringList{"import"} << false;
-    QTest::newRow("save of another macro, then delete") << QStringList{"save other", "delete"} << false;
-    QTest::newRow("save of another macro, then the mouse's copy of it arrives")
-        << QStringList{"save other", "mouse copy"} << false;
-    QTest::newRow("rename, the mouse switched off") << QStringList{"rename"} << true;
-    QTest::newRow("save of another macro, the program ends") << QStringList{"save other", "end"} << false;
-    QTest::newRow("delete, the program ends") << QStringList{"delete", "end"} << false;
-    QTest::newRow("the saved macro's button given another function") << QStringList{"middle button"} << false;
-    QTest::newRow("the saved macro put on another button") << QStringList{"bind m"} << false;
+    QTest::addColumn<QString>("click");
+    QTest::newRow("the saved macro's button given another function") << "middle button";
+    QTest::newRow("the saved macro put on another button") << "bind m";
 }
 
-void tst_ButtonMacros::clicksDuringASaveAreCarriedOutAfterIt()
+void tst_ButtonMacros::theButtonPageDuringTheHold()
 {
-    QFETCH(QStringList, clicks);
-    QFETCH(bool, mouseOff);
-    const QByteArray old(kThreeKeys);
-    const QByteArray edited("1\n0x04 1 0\n10ms\n0x04 1 1\n");
+    QFETCH(QString, click);
     const QByteArray oldRecord = threeKeysRecord();
     const QByteArray newRecord = twoKeysRecord();
-    const QByteArray otherOld("1\n0x05 1 0\n10ms\n0x05 1 1\n");
-    writeFile(macroPath("other"), otherOld);
-    bindToTheSecondButton(old, oldRecord);
-    bind(2, "other");
-    QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(2), mapping(6, 2, 1), 15000);
-    const QString exchange = QDir::homePath() + "/imported.ini";
-    writeFile(exchange, "[General]\n");
-    {
-        writeFile(macroPath("imported"), "1\n0x06 1 0\n");
-        m_editor->LoadMacroList();
-        selectInEditor("imported");
-        Macro::setFileChooser([&](QWidget*, const QString&, bool) { return exchange; });
-        m_editor->ExPortMacro();
-        QVERIFY(QFile::remove(macroPath("imported")));
-        m_editor->LoadMacroList();
-    }
-
+    bindToTheSecondButton(kThreeKeys, oldRecord);
     selectInEditor("m");
     editorEvents()->setCurrentRow(4);
     m_editor->on_DeleteKey_clicked();
-    const QStringList unsaved = editorRows();
-    if (mouseOff)
-        QVERIFY(breakTheMouse("off"));
-    auto* save = m_editor->findChild<QToolButton*>("Save");
-    bool chosen = false;
-    // What had been sent to the mouse when each question came: the first
-    // save's send has ended before any of them.
-    QStringList heldWhenAsked;
-    auto asked = [&] {
-        const FlashDataMap image = currentFlashData();
-        const QByteArray sent(reinterpret_cast<const char*>(&image.macros[1]), int(sizeof image.macros[1]));
-        heldWhenAsked << (sent == newRecord ? "saved" : "old");
-    };
-    Macro::setFileChooser([&](QWidget*, const QString&, bool) {
-        chosen = true;
-        asked();
-        return exchange;
-    });
     ModalDialogDriver driver;
-    for (const QString& click : clicks) {
-        if (clicks.contains("end"))
-            break;
-        if (click == "rename") {
-            driver.expect("QuestionDialog", [&](QWidget* d) {
-                asked();
-                QTest::keyClicks(d->findChild<QLineEdit*>(), "z");
-                ModalDialogDriver::click(d, "NewHong");
-            });
-        } else if (click == "delete") {
-            driver.expect("DeleteConfirm", [&](QWidget* d) {
-                asked();
-                ModalDialogDriver::click(d, "NewHong");
-            });
-        } else if (click == "new") {
-            driver.expect("QuestionDialog", [&](QWidget* d) {
-                asked();
-                QTest::keyClicks(d->findChild<QLineEdit*>(), "n");
-                ModalDialogDriver::click(d, "NewHong");
-            });
-        }
-    }
     driver.forbidDialogs(true);
-    // A left click appended to each.
-    const QByteArray otherEdited("1\n0x05 1 0\n10ms\n0x05 1 1\n10ms\n0x01 4 0\n10ms\n0x01 4 1\n");
-    const QByteArray otherRecord =
-        record("other", 4, ev(0, 1, 0x05, 10) + ev(1, 1, 0x05, 10) + ev(0, 4, 0x01, 10) + ev(1, 4, 0x01, 0));
-    bool clicked = false;
-    bool saveLooksTaken = true;
-    // On the way out the waits are made long: a save clicked meanwhile must
-    // not sit its own out.
-    QElapsedTimer sinceTheEnd;
-    if (clicks.contains("end"))
-        Timing::setScale(20);
-    QTimer::singleShot(0, this, [&] {
-        clicked = true;
-        for (const QString& click : qAsConst(clicks)) {
-            if (click == "save other" || click == "save m again") {
-                selectInEditor(click == "save other" ? "other" : "m");
-                // A left click appended at the end.
-                editorEvents()->setCurrentRow(editorEvents()->count() - 1);
-                m_editor->on_ChooseEvent_activated(4);
-                QVERIFY(save->isEnabled());
-                save->click();
-                saveLooksTaken = saveLooksTaken && !save->isEnabled();
-            } else if (click == "rename") {
-                m_editor->RenameMacro();
-            } else if (click == "delete") {
-                selectInEditor("m");
-                m_editor->on_DeleteHong_clicked();
-            } else if (click == "new") {
-                m_editor->CreateMewMacro();
-            } else if (click == "import") {
-                m_editor->InPortMacro();
-            } else if (click == "end") {
-                HeldChanges::finishForEnd();
-                UsbServer_Exit();
-                sinceTheEnd.start();
-            } else if (click == "mouse copy") {
-                // Another copy than the file's, changed at the mouse.
-                const QByteArray changed = record("other", 1, ev(0, 1, 0x06, 0));
-                QList<int> patch;
-                for (int k = 0; k < changed.size(); ++k)
-                    patch << 956 + 2 * 592 + k << uchar(changed[k]);
-                QVERIFY(putOnMouse(patch));
-                deliverMouseImage();
-            } else if (click == "middle button") {
-                QTest::mouseClick(m_buttons->form()->button(kSelectors[1]), Qt::LeftButton);
-                QTest::mouseClick(m_buttons->form()->button("MidKey"), Qt::LeftButton);
-            } else if (click == "bind m") {
-                bind(3, "m");
-            }
-        }
-    });
     m_editor->on_Save_clicked();
-    const qint64 afterTheEnd = sinceTheEnd.isValid() ? sinceTheEnd.elapsed() : 0;
-    const int holdMs = Timing::scaled(1500);
-    Timing::setScale(m_timeScale);
-    QVERIFY(clicked);
+    holdTimer()->start(10 * 60 * 1000);
+    if (click == "middle button") {
+        QTest::mouseClick(m_buttons->form()->button(kSelectors[1]), Qt::LeftButton);
+        QTest::mouseClick(m_buttons->form()->button("MidKey"), Qt::LeftButton);
+    } else {
+        bind(3, "m");
+    }
+    holdTimer()->start(0);
+    QVERIFY(deliveryOver());
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
-    QVERIFY(saveLooksTaken);
-    QVERIFY2(afterTheEnd < holdMs / 2, qPrintable(QString::number(afterTheEnd)));
-    const bool asksAfterTheSend = !mouseOff && clicks.contains("rename") + clicks.contains("delete") + clicks.contains("new")
-        + clicks.contains("import");
-    if (asksAfterTheSend)
-        QVERIFY2(!heldWhenAsked.contains("old"), qPrintable(heldWhenAsked.join(',')));
-
-    if (mouseOff) {
-        // The save was not taken: the file is the mouse's again, the rows
-        // stay unsaved; the rename asked afterwards was not taken either.
-        QCOMPARE(heldWhenAsked, QStringList{"old"});
-        QCOMPARE(fileBytes(macroPath("m")), old);
-        QCOMPARE(editorRows(), unsaved);
-        QVERIFY(save->isEnabled());
-        QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"m.ini", "other.ini"}));
-        QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
+    QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n10ms\n0x04 1 1\n"));
+    if (click == "middle button") {
+        QTRY_COMPARE_WITH_TIMEOUT(label(1), QString("Middle button"), 15000);
+        // Nothing of the saved macro was sent to it (the working image is
+        // what went to the mouse).
+        const FlashDataMap sent = currentFlashData();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), int(sizeof sent.macros[1])).toHex(' '),
+                 oldRecord.toHex(' '));
+        QTRY_VERIFY_WITH_TIMEOUT(mouseMapping(1).at(0) != 6, 15000);
         return;
     }
-    if (clicks.contains("end")) {
-        // Nothing is asked on the way out: the macro stays.
-        QCOMPARE(fileBytes(macroPath("m")), edited);
-        QCOMPARE(fileBytes(macroPath("other")), clicks.contains("save other") ? otherEdited : otherOld);
-        QCOMPARE(aSaveWaits("other"), clicks.contains("save other"));
-        return;
-    }
-
-    const QString first = clicks.contains("rename") ? "z" : "m";
-    if (clicks.contains("delete")) {
-        QVERIFY(!QFile::exists(macroPath("m")));
-        QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(1, 2, 0), 15000);
-    } else if (clicks.contains("save m again")) {
-        QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n10ms\n0x04 1 1\n10ms\n0x01 4 0\n10ms\n0x01 4 1\n"));
-        const QByteArray again = ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 10) + ev(0, 4, 0x01, 10) + ev(1, 4, 0x01, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), record("m", 4, again).toHex(' '), 15000);
-    } else {
-        QCOMPARE(fileBytes(macroPath(first)), edited);
-        const QByteArray expected = first == "z" ? record("z", 2, ev(0, 1, 0x04, 10) + ev(1, 1, 0x04, 0)) : newRecord;
-        if (clicks.contains("middle button")) {
-            QTRY_COMPARE_WITH_TIMEOUT(label(1), QString("Middle button"), 15000);
-            // Nothing of the saved macro was sent to it after the wait (the
-            // working image is what went to the mouse).
-            const FlashDataMap sent = currentFlashData();
-            QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), int(sizeof sent.macros[1])).toHex(' '),
-                     oldRecord.toHex(' '));
-            QTRY_VERIFY_WITH_TIMEOUT(mouseMapping(1).at(0) != 6, 15000);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), expected.toHex(' '), 15000);
-            QCOMPARE(label(1), prefix() + first);
-        }
-        if (clicks.contains("bind m")) {
-            QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(4).toHex(' '), expected.toHex(' '), 15000);
-            QCOMPARE(mouseMapping(4), mapping(6, 4, 1));
-        }
-    }
-    if (clicks.contains("save other")) {
-        // What was saved stays on show, not the mouse's older copy.
-        if (!clicks.contains("delete")) {
-            QCOMPARE(editorList()->currentItem()->text(), QString("other"));
-            QCOMPARE(editorRows(), (QStringList{"B", "10ms", "B", "10ms", "Left button", "10ms", "Left button"}));
-        }
-        QCOMPARE(fileBytes(macroPath("other")), otherEdited);
-        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(2).toHex(' '), otherRecord.toHex(' '), 15000);
-    } else {
-        QCOMPARE(fileBytes(macroPath("other")), otherOld);
-    }
-    QCOMPARE(chosen, clicks.contains("import"));
-    QCOMPARE(QFile::exists(macroPath("imported")), clicks.contains("import"));
-    QCOMPARE(QFile::exists(macroPath("n")), clicks.contains("new"));
-    QVERIFY(!save->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(4).toHex(' '), newRecord.toHex(' '), 15000);
+    QCOMPARE(mouseMapping(4), mapping(6, 4, 1));
+    QCOMPARE(label(1), prefix() + "m");
 }
 
 // A rename the mouse does not take keeps the old name on the button, in the
