@@ -103,14 +103,20 @@ public:
 };
 
 // The repair message, led by the catalogue's name of the model whose device
-// the record names (its mouse or its receiver), so that the page says which
-// card it is about; the plain text when the record names no known device.
+// the record names, so that the page says which card it is about; for a
+// receiver's record the receiver's own name follows, as that is the device
+// waiting in its boot loader. The plain text when the record names no known
+// device.
 QString repairMessage()
 {
     const std::optional<RepairNeed::Device> device = RepairNeed::known(UpdateRecords::failure());
-    const QString model =
-        device ? ConfigSettings::instance()->value(device->modelGroup, QStringLiteral("MM")) : QString();
-    return model.isEmpty() ? s_text2 : model + QStringLiteral(": ") + s_text2;
+    if (!device)
+        return s_text2;
+    QStringList names{ConfigSettings::instance()->value(device->modelGroup, QStringLiteral("MM"))};
+    if (device->record.type == FirmwareImageHeader::kReceiverType)
+        names << device->modelName;
+    names.removeAll(QString());
+    return names.isEmpty() ? s_text2 : names.join(QStringLiteral(" / ")) + QStringLiteral(": ") + s_text2;
 }
 
 QString option(const QString& key)

@@ -9,6 +9,7 @@
 #include "core/SettingsStore.h"
 #include "core/Timing.h"
 #include "device/DeviceDiscovery.h"
+#include "device/FirmwareDue.h"
 #include "device/FirmwareImageSearch.h"
 #include "device/FirmwareTransfer.h"
 #include "device/HeldImage.h"
@@ -997,13 +998,9 @@ bool FormSetting::ChechIsUpDate()
         // None: the device the record names is not in its boot loader here.
         if (count != 1)
             return refuse(count != 0 ? 17 : record->type == FirmwareImageHeader::kMouseType ? 14 : 15);
-        bool other = false;
-        if (record->type == FirmwareImageHeader::kReceiverType)
-            other = FindFirmwareImage(FirmwareImageHeader::kMouseType, m_label7->text(), m_mouseModelName,
-                                      uchar(s_run.customerId), uchar(modelId));
-        else
-            other = FindFirmwareImage(FirmwareImageHeader::kReceiverType, m_label5->text(), m_receiverModelName,
-                                      uchar(s_run.customerId), uchar(modelId));
+        const bool other = record->type == FirmwareImageHeader::kReceiverType
+            ? dueImage(FirmwareImageHeader::kMouseType, FirmwareDue::mouseVersion(d.path))
+            : dueImage(FirmwareImageHeader::kReceiverType, FirmwareDue::receiverVersion(d.path));
         s_run.deviceCount = other ? 2 : 1;
         return true;
     }
@@ -1033,10 +1030,10 @@ bool FormSetting::ChechIsUpDate()
                 return refuseWith(LanguageTables::text(LanguageSection::DialogChange, g_LanguageIndex, 2));
         }
         m_receiverModelName = setting(m_modelGroup, FirmwareImageSearch::receiverModelKey(kind));
-        const bool receiverFound = FindFirmwareImage(FirmwareImageHeader::kReceiverType, m_label5->text(),
-                                                     m_receiverModelName, uchar(s_run.customerId), uchar(modelId));
-        const bool mouseFound = FindFirmwareImage(FirmwareImageHeader::kMouseType, m_label7->text(), m_mouseModelName,
-                                                  uchar(s_run.customerId), uchar(modelId));
+        const DeviceAllInfo& mouse = a.direct ? a : b;
+        const bool receiverFound =
+            dueImage(FirmwareImageHeader::kReceiverType, FirmwareDue::receiverVersion(receiver->path));
+        const bool mouseFound = dueImage(FirmwareImageHeader::kMouseType, FirmwareDue::mouseVersion(mouse.path));
         g_MouseUpdateRequested = mouseFound;
         if (receiverFound || mouseFound) {
             s_run.deviceCount = receiverFound && mouseFound ? 2 : 1;
@@ -1082,8 +1079,11 @@ void FormSetting::on_Receive_2_clicked()
 
 void FormSetting::SlotCheckUpdate()
 {
-    // A rescan does not replace the result of a run the dialog shows.
-    if (UpdateActive() || g_UpdateRunning || !g_UpDateRepairDialog || g_UpDateRepairDialog->ShowsRun())
+    // A rescan does not replace the result of a run the dialog shows, unless
+    // that run ended waiting for a device: then it follows the devices as
+    // before Start.
+    if (UpdateActive() || g_UpdateRunning || !g_UpDateRepairDialog
+        || (g_UpDateRepairDialog->ShowsRun() && !m_followDevices))
         return;
     if (ChechIsUpDate())
         g_UpDateRepairDialog->ShowUpdateMode();
@@ -1112,6 +1112,7 @@ void FormSetting::on_Start()
     m_mouseNoImage = false;
     m_finalSent = false;
     m_endText.clear();
+    m_receiverPaths.clear();
     for (int& count : m_bootCounts)
         count = 0;
     s_updatePage = this;
@@ -1122,8 +1123,8 @@ void FormSetting::on_Start()
     // record naming its own device, so that breaking it off anywhere leaves the
     // device list a repair that finds what it names.
     s_run.mouseFirst = m_mouseBootExpected || m_mouseFirst;
-    m_receiverFollows = FindFirmwareImage(FirmwareImageHeader::kReceiverType, m_label5->text(), m_receiverModelName,
-                                          uchar(s_run.customerId), uchar(s_run.modelId));
+    m_followDevices = false;
+    m_receiverFollows = dueImage(FirmwareImageHeader::kReceiverType, runVersion(FirmwareImageHeader::kReceiverType));
     if (s_run.mouseFirst) {
         m_warningNotice = true;
         on_Mouse_clicked();
@@ -1205,12 +1206,49 @@ void FormSetting::SlotContinue(int value)
 
 void FormSetting::onDongleCheckTimer()
 {
-    UpdateStep(FirmwareImageHeader::kReceiverType, m_label5->text());
+    UpdateStep(FirmwareImageHeader::kReceiverType, QString());
 }
 
 void FormSetting::onMouseCheckTimer()
 {
-    UpdateStep(FirmwareImageHeader::kMouseType, m_label7->text());
+    // Unknown (no mouse answers on a cable): the step looks for any image; the
+    // transfer's own step decides whether it is due.
+    UpdateStep(FirmwareImageHeader::kMouseType, runVersion(FirmwareImageHeader::kMouseType));
+}
+
+bool FormSetting::dueImage(int type, const QString& version)
+{
+    if (version.isEmpty())
+        return false;
+    const bool mouse = type == FirmwareImageHeader::kMouseType;
+    return FindFirmwareImage(uchar(type), version, mouse ? m_mouseModelName : m_receiverModelName,
+                             uchar(s_run.customerId), uchar(s_run.modelId));
+}
+
+QString FormSetting::runVersion(int type) const
+{
+    if (type == FirmwareImageHeader::kMouseType)
+        return FirmwareDue::listedVersion(g_WorkerDeviceList, true, s_run.modelId);
+    // The receiver this run counted; before its step, the one the current device is or stands beside.
+    QString path = m_receiverPaths.value(0);
+    if (path.isEmpty()) {
+        const DeviceAllInfo current = currentDeviceCopy();
+        if (!current.direct)
+            path = current.path;
+        else if (const DeviceAllInfo* receiver = firstPairedReceiver(g_WorkerDeviceList))
+            path = receiver->path;
+    }
+    return FirmwareDue::receiverVersion(path);
+}
+
+// The device the step counted no longer answers: it is asked for, not written.
+bool FormSetting::notAnswering(int type)
+{
+    const bool receiver = type == FirmwareImageHeader::kReceiverType;
+    (receiver ? s_run.receiverState : s_run.mouseState) = kIdle;
+    m_endText = formText(receiver ? 15 : 24);
+    refreshButtonLook(type);
+    return false;
 }
 
 void FormSetting::UpdateStep(int type, const QString& version)
@@ -1315,8 +1353,18 @@ bool FormSetting::startTransfer(int type)
     const uchar cid = uchar(s_run.customerId);
     const uchar mid = uchar(s_run.modelId);
     bool found = false;
+    // What the device reported when its transfer was decided; empty for a
+    // device in its boot loader, which any fitting image repairs.
+    QString decided;
     if (!receiver) {
-        found = FindFirmwareImage(FirmwareImageHeader::kMouseType, m_label7->text(), m_mouseModelName, cid, mid);
+        if (m_mouseBootExpected) {
+            found = FindFirmwareImage(FirmwareImageHeader::kMouseType, QString(), m_mouseModelName, cid, mid);
+        } else {
+            decided = runVersion(type);
+            if (decided.isEmpty())
+                return notAnswering(type);
+            found = FindFirmwareImage(FirmwareImageHeader::kMouseType, decided, m_mouseModelName, cid, mid);
+        }
     } else {
         int bootKind = 0;
         for (int i = 0; i < 4 && !bootKind; ++i)
@@ -1327,16 +1375,13 @@ bool FormSetting::startTransfer(int type)
                                       setting(m_modelGroup, FirmwareImageSearch::receiverModelKey(bootKind)), cid, mid);
         } else {
             const int kind = s_run.receiverKind;
-            QString text = m_label5->text();
-            if (kind == 2 || kind == 4 || kind == 8) {
-                int word = 0;
-                const QByteArray path = m_receiverPaths.value(0).toLatin1();
-                text = UsbFinderC_GetSlaveVersion(path.constData(), &word) ? DeviceAllInfo::versionText(quint16(word))
-                                                                           : QString();
-            }
+            // Every kind of receiver is asked, a 1K receiver too.
+            decided = FirmwareDue::receiverVersion(m_receiverPaths.value(0));
+            if (decided.isEmpty())
+                return notAnswering(type);
             const QString key = (kind == 2 || kind == 4 || kind == 8) ? FirmwareImageSearch::receiverModelKey(kind)
                                                                       : QStringLiteral("DM");
-            found = FindFirmwareImage(FirmwareImageHeader::kReceiverType, text, setting(m_modelGroup, key), cid, mid);
+            found = FindFirmwareImage(FirmwareImageHeader::kReceiverType, decided, setting(m_modelGroup, key), cid, mid);
         }
     }
     if (!found || g_UpdateImageList.isEmpty()) {
@@ -1364,7 +1409,10 @@ bool FormSetting::startTransfer(int type)
     state = kRunning;
     FirmwareTransfer::start(
         runDevice(type), image, &FormSetting::onTransferMessage, this,
-        [this, type, image] { return targetCount(type, image) == 1; },
+        // The device still answers as it did when its transfer was decided.
+        [this, type, image, decided] {
+            return targetCount(type, image) == 1 && (decided.isEmpty() || runVersion(type) == decided);
+        },
         [this, type](FirmwareTransfer::Outcome outcome) { transferOutcome(type, outcome); });
     return true;
 }
@@ -1461,10 +1509,12 @@ void FormSetting::finishIfIdle()
         if (m_endText.isEmpty()) {
             bus->PostProgress(0, 2);
         } else {
-            // One device was updated, the other could not be.
+            // One device was updated, the other could not be: what it waits
+            // for is said, and the next device change may offer Start again.
             bus->PostProgress(0, 5);
             if (dialog)
                 dialog->SetLabelText(m_endText);
+            m_followDevices = true;
         }
         return;
     }

@@ -126,6 +126,12 @@ private:
     void startDeviceTimer(bool receiver);
     void UpdateStep(int type, const QString& version);
     bool startTransfer(int type);
+    // The image for `type` when a device reporting `version` is due for it;
+    // an unknown version is never due.
+    bool dueImage(int type, const QString& version);
+    // The version the run's mouse (on its cable) or receiver reports now.
+    QString runVersion(int type) const;
+    bool notAnswering(int type);
     void transferOutcome(int type, FirmwareTransfer::Outcome outcome);
     // The devices the image would go to now, counted as the run's step counts them.
     int targetCount(int type, const QByteArray& image) const;
@@ -213,6 +219,8 @@ private:
     // Each device runs at most once per run, so chaining cannot loop.
     bool m_receiverTried = false;
     bool m_mouseTried = false;
+    // The run ended waiting for a device: the dialog follows device changes.
+    bool m_followDevices = false;
     // The run has sent its final status to the dialog.
     bool m_finalSent = true;
     // Why the run's last step did not start a transfer (shown at its end).

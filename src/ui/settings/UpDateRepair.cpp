@@ -5,6 +5,7 @@
 #include "core/ConfigSettings.h"
 #include "core/PostMsg.h"
 #include "device/DeviceDiscovery.h"
+#include "device/FirmwareDue.h"
 #include "device/FirmwareImageSearch.h"
 #include "device/RepairNeed.h"
 #include "device/UpdateRecords.h"
@@ -354,12 +355,14 @@ bool UpDateRepair::RepairCheck()
     m_repairCustomerId = target->record.customerId;
     m_repairModelId = recordModelId;
 
-    const bool mouseImage = FindFirmwareFile(FirmwareImageHeader::kMouseType, QString(), m_mouseModelName,
-                                             uchar(m_repairCustomerId), uchar(m_repairModelId));
-    const bool receiverImage = FindFirmwareFile(FirmwareImageHeader::kReceiverType, QString(), m_receiverModelName,
-                                                uchar(m_repairCustomerId), uchar(m_repairModelId));
-    m_repairDeviceCount = mouseImage && receiverImage ? 2 : 1;
     const bool mouse = namedType == FirmwareImageHeader::kMouseType;
+    // The other of the pair works: it follows only when its update is due.
+    const QString otherVersion = FirmwareDue::listedVersion(g_DeviceListB, !mouse, recordModelId);
+    const bool otherDue = !otherVersion.isEmpty()
+        && FindFirmwareFile(mouse ? FirmwareImageHeader::kReceiverType : FirmwareImageHeader::kMouseType,
+                            otherVersion, mouse ? m_receiverModelName : m_mouseModelName, uchar(m_repairCustomerId),
+                            uchar(m_repairModelId));
+    m_repairDeviceCount = otherDue ? 2 : 1;
     m_imageFound = FindFirmwareFile(uchar(namedType), QString(), mouse ? m_mouseModelName : m_receiverModelName,
                                     uchar(m_repairCustomerId), uchar(m_repairModelId));
 
@@ -459,10 +462,10 @@ UpdateRecords::Failure UpDateRepair::stageDevice() const
     return UpdateRecords::device(stageType(), m_repairKind, m_repairCustomerId, m_repairModelId);
 }
 
-bool UpDateRepair::findStageImage()
+bool UpDateRepair::findStageImage(const QString& version)
 {
     const bool mouse = stageType() == FirmwareImageHeader::kMouseType;
-    return FindFirmwareFile(uchar(stageType()), QString(), mouse ? m_mouseModelName : m_receiverModelName,
+    return FindFirmwareFile(uchar(stageType()), version, mouse ? m_mouseModelName : m_receiverModelName,
                             uchar(m_repairCustomerId), uchar(m_repairModelId));
 }
 
@@ -580,16 +583,15 @@ void UpDateRepair::repairEnded(bool success)
         repairDone();
         return;
     }
-    // The first device is done: the other follows when it is connected and has
-    // an image. Asked of the scan's whole list: the list page shows a mouse on
-    // its cable without its receiver, and the first device's return may be
-    // scanned before its transfer's end arrives here.
+    // The first device is done: the other follows when it is connected and its
+    // update is due, by the version it reports now. Asked of the scan's whole
+    // list: the list page shows a mouse on its cable without its receiver, and
+    // the first device's return may be scanned before its transfer's end
+    // arrives here.
     m_stage = 1;
     const bool secondMouse = stageType() == FirmwareImageHeader::kMouseType;
-    bool listed = false;
-    for (const DeviceAllInfo& d : qAsConst(g_DeviceListB))
-        listed = listed || (d.direct == secondMouse && d.mid == m_repairModelId);
-    if (!findStageImage() || !listed) {
+    const QString version = FirmwareDue::listedVersion(g_DeviceListB, secondMouse, m_repairModelId);
+    if (version.isEmpty() || !findStageImage(version)) {
         repairDone();
         return;
     }

@@ -89,8 +89,9 @@ private:
     // disk; false (nothing sent) for a bad image. When the transfer does not
     // start, `notSent` ends the run.
     bool sendRepairImage(void (UpDateRepair::*notSent)(FirmwareTransfer::Outcome));
-    // The stage's image into the repair list.
-    bool findStageImage();
+    // The stage's image into the repair list; for a device reporting
+    // `version`, only an image of another version.
+    bool findStageImage(const QString& version = QString());
     // How a run ends whose first image, or whose second device's image, was
     // not sent; and a run whose devices are all repaired.
     void firstImageNotSent(FirmwareTransfer::Outcome outcome);

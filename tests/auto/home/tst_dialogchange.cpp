@@ -504,8 +504,9 @@ void tst_DialogChange::repairButtonFollowsTheRecord()
     QVERIFY(m_fx.createPage());
     auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
     const QString text0 = LanguageTables::text(LanguageSection::DialogChange, 0, 0);
-    // The record names a receiver of model 11: the message names that model.
-    const QString text2 = QStringLiteral("ORX-M11: ") + LanguageTables::text(LanguageSection::DialogChange, 0, 2);
+    // The record names a receiver of model 11: the message names that model and the receiver.
+    const QString text2 =
+        QStringLiteral("ORX-M11 / ORX-R4K: ") + LanguageTables::text(LanguageSection::DialogChange, 0, 2);
     QVERIFY(repair->isVisible());
     QCOMPARE(m_fx.label("label_2")->text(), text2);
 
@@ -588,9 +589,12 @@ void tst_DialogChange::repairStandsClearOfTheCards_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("model");  // as the message names it
+    QTest::addColumn<QString>("change");  // after the page was built: "", "cards gone", "repaired"
 
     // The record's device (a receiver of model 11, a mouse of model 17) is
-    // away: the record stays, and its device is none of the cards listed.
+    // away: the record stays, and its device is none of the cards listed. A
+    // receiver's record names the receiver after its mouse's model.
+    const QString receiver11 = QStringLiteral("ORX-M11 / ORX-R4K");
     const struct {
         const char* name;
         int index;
@@ -598,13 +602,24 @@ void tst_DialogChange::repairStandsClearOfTheCards_data()
     for (const auto& l : languages) {
         for (int cards = 1; cards <= 3; ++cards)
             QTest::addRow("%s, %d card(s), receiver record", l.name, cards)
-                << cards << l.index << QStringLiteral("211,4,51,11") << QStringLiteral("ORX-M11");
+                << cards << l.index << QStringLiteral("211,4,51,11") << receiver11 << QString();
+        // The cards' devices unplugged: the message and Repair stand alone.
+        QTest::addRow("%s, cards to no card", l.name)
+            << 2 << l.index << QStringLiteral("211,4,51,11") << receiver11 << QStringLiteral("cards gone");
     }
-    QTest::newRow("English, 3 cards, mouse record") << 3 << 0 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
-    QTest::newRow("German, 2 cards, mouse record") << 2 << 1 << QStringLiteral("210,8,51,17") << QStringLiteral("ORX-M17");
+    QTest::newRow("English, 3 cards, mouse record") << 3 << 0 << QStringLiteral("210,8,51,17")
+                                                    << QStringLiteral("ORX-M17") << QString();
+    QTest::newRow("German, 2 cards, mouse record") << 2 << 1 << QStringLiteral("210,8,51,17")
+                                                   << QStringLiteral("ORX-M17") << QString();
     // Four devices: the second page, reached with the arrow, holds one card.
-    QTest::newRow("German, 4 devices, second page") << 4 << 1 << QStringLiteral("211,4,51,11")
-                                                     << QStringLiteral("ORX-M11");
+    QTest::newRow("German, 4 devices, second page") << 4 << 1 << QStringLiteral("211,4,51,11") << receiver11
+                                                     << QString();
+    // The repair ended well beside the cards: neither Repair nor any message
+    // stays above them, before the list is scanned again and after.
+    QTest::newRow("English, 2 cards, repaired") << 2 << 0 << QStringLiteral("211,4,51,11") << receiver11
+                                                << QStringLiteral("repaired");
+    QTest::newRow("Traditional Chinese, 1 card, repaired") << 1 << 8 << QStringLiteral("210,8,51,17")
+                                                           << QStringLiteral("ORX-M17") << QStringLiteral("repaired");
 }
 
 // While Repair is shown beside device cards, it and the repair message stand
@@ -615,10 +630,12 @@ void tst_DialogChange::repairStandsClearOfTheCards()
     QFETCH(int, language);
     QFETCH(QString, record);
     QFETCH(QString, model);
+    QFETCH(QString, change);
 
     QVERIFY(m_fx.setUp(wiredMice(cards)));
     QVERIFY(Registry::setValue(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo", record));
     g_LanguageIndex = language;
+    auto restoreLanguage = qScopeGuard([] { g_LanguageIndex = 0; });
     QVERIFY(m_fx.createPage());
     m_fx.page->SlotAllLanguage(language);
     if (cards > 3)
@@ -627,9 +644,27 @@ void tst_DialogChange::repairStandsClearOfTheCards()
     auto* repair = m_fx.page->findChild<QPushButton*>("Repair");
     QLabel* message = m_fx.label("label_2");
     QLabel* hint = m_fx.label("label_3");
+    if (change == "cards gone") {
+        for (int i = 0; i < cards; ++i)
+            QVERIFY(HidSimControl::unplug(QStringLiteral("m%1").arg(i)));
+        DialogChange::HandleUsbChanged();
+        cards = 0;
+    } else if (change == "repaired") {
+        // As the repair ends: its record goes, then the list is told.
+        QVERIFY(Registry::remove(Registry::mouseDriveTestKeyPath(), "UpdateFailInfo"));
+        PostMsg::GetInstance()->PostUpDateButton(true);
+        for (int scan = 0; scan < 2; ++scan) {
+            QVERIFY(repair->isHidden());
+            QVERIFY2(!message->isVisible(), qPrintable(message->text()));
+            QVERIFY(hint->isVisible());
+            QCOMPARE(m_fx.deviceButtons().size(), cards);
+            DialogChange::HandleUsbChanged();
+        }
+        return;
+    }
     QVERIFY(repair->isVisible());
     QVERIFY(message->isVisible());
-    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->isVisible(), cards > 0);
 
     const QString text2 = LanguageTables::text(LanguageSection::DialogChange, language, 2);
     QVERIFY(message->text().contains(text2));
@@ -642,8 +677,10 @@ void tst_DialogChange::repairStandsClearOfTheCards()
     QVERIFY(page.contains(repairRect));
     QVERIFY(page.contains(messageRect));
     QVERIFY(!repairRect.intersects(messageRect));
-    QVERIFY(!repairRect.intersects(onPage(hint)));
-    QVERIFY(!messageRect.intersects(onPage(hint)));
+    if (cards > 0) {
+        QVERIFY(!repairRect.intersects(onPage(hint)));
+        QVERIFY(!messageRect.intersects(onPage(hint)));
+    }
 
     const QList<QToolButton*> buttons = m_fx.deviceButtons();
     QCOMPARE(buttons.size(), cards);

@@ -84,6 +84,10 @@ private slots:
     void refusals();
     void versionsOffered_data();
     void versionsOffered();
+    void unplugDuringTheUpdate_data();
+    void unplugDuringTheUpdate();
+    void repairWritesWhatIsDue_data();
+    void repairWritesWhatIsDue();
 
 private:
     bool openMouseOnCable(bool scanOnChanges);
@@ -501,7 +505,12 @@ void tst_FirmwareUpdate::failureAndRepair()
     const QString logAfter = QString::fromUtf8(after.readAll());
     // The repair's lines follow the failure's; nothing of the failure is lost.
     QVERIFY(logAfter.startsWith(logText));
-    QVERIFY2(logAfter.contains("Repair of the receiver done"), qPrintable(logAfter));
+    // The log says what the repair wrote: the device the record named, and the
+    // receiver after its mouse only while it still differs from its image.
+    QVERIFY2(logAfter.contains(failMouse ? "Repair of the mouse done" : "Repair of the receiver done"),
+             qPrintable(logAfter));
+    if (failMouse)
+        QVERIFY2(!logAfter.contains("Repair of the receiver"), qPrintable(logAfter));
     QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
 }
@@ -1753,6 +1762,190 @@ void tst_FirmwareUpdate::versionsOffered()
              receiverOffered || mouseOffered);
     QCOMPARE(page.findChild<QLabel*>("label_5")->text(), receiverVersion);
     QCOMPARE(page.findChild<QLabel*>("label_7")->text(), mouseVersion);
+}
+
+// m8 on its cable beside its 1K receiver r8, both on v1.3; the shipped mouse
+// image v1.4 and a receiver image of the row's version.
+static QByteArray model8OnCable()
+{
+    QJsonObject mouse = wiredMouse("m8", 8);
+    mouse["receiverKind"] = 1;
+    mouse["pairedTo"] = "r8";
+    return scenario(QJsonArray{mouse}, QJsonArray{receiver("r8", 1, 8, "1C0801")});
+}
+
+// A device's field in the simulator's scenario.
+static QJsonValue simField(const QString& id, const QString& field)
+{
+    const QJsonObject world = QJsonDocument::fromJson(HidSimControl::scenario()).object();
+    for (const QString& list : {QStringLiteral("mice"), QStringLiteral("receivers")}) {
+        for (const QJsonValue& d : world[list].toArray()) {
+            if (d.toObject()["id"].toString() == id)
+                return d.toObject()[field];
+        }
+    }
+    return QJsonValue();
+}
+
+// The devices the library put in their boot loaders, from its log of the
+// transfer under way: read at each of the run's signals, while no later
+// transfer can have replaced it (the next one starts steps later).
+class BootLoaderEntries : public QObject
+{
+public:
+    explicit BootLoaderEntries(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+        connect(PostMsg::GetInstance(), &PostMsg::SigProgress, this, [this] { look(); });
+        connect(PostMsg::GetInstance(), &PostMsg::SigLabelText, this, [this] { look(); });
+    }
+    void look()
+    {
+        char** lines = UsbUpgradeC_GetLogs();
+        if (!lines || QString::fromUtf8(lines[2]) != "Boot loader: entered")
+            return;
+        const QString id = QString::fromUtf8(lines[1]).section(' ', 2, 2);
+        if (!ids.contains(id))
+            ids << id;
+    }
+    QStringList ids;
+};
+
+void tst_FirmwareUpdate::unplugDuringTheUpdate_data()
+{
+    QTest::addColumn<QString>("unplugged");    // m8 (its cable) or r8
+    QTest::addColumn<QString>("when");         // "receiver": before the receiver's transfer; "between": at
+                                               // its end; "mouse": at its end, the list not rescanned
+                                               // before the mouse's transfer
+    QTest::addColumn<int>("receiverImage");    // 0x0103: the receiver is up to date
+    QTest::addColumn<QStringList>("written");  // put in their boot loaders before the plug came back
+    QTest::addColumn<int>("said");             // the settings page's text the run ends with
+
+    QTest::newRow("cable out before the receiver's transfer, receiver up to date")
+        << "m8" << "receiver" << 0x0103 << QStringList{} << 24;
+    QTest::newRow("cable out before the receiver's transfer, receiver due")
+        << "m8" << "receiver" << 0x0104 << QStringList{"r8"} << 24;
+    QTest::newRow("cable out between the two") << "m8" << "between" << 0x0104 << QStringList{"r8"} << 24;
+    QTest::newRow("cable out before the mouse's transfer, not yet rescanned")
+        << "m8" << "mouse" << 0x0104 << QStringList{"r8"} << 24;
+    QTest::newRow("receiver out before its transfer") << "r8" << "receiver" << 0x0104 << QStringList{} << 15;
+}
+
+// A device unplugged at one of the update's steps: only a device whose update
+// is due, as read from the device itself, is put in its boot loader and
+// written; the run says what it waits for, and once the plug is back the
+// dialog offers Start again, which finishes the update.
+void tst_FirmwareUpdate::unplugDuringTheUpdate()
+{
+    QFETCH(QString, unplugged);
+    QFETCH(QString, when);
+    QFETCH(int, receiverImage);
+    QFETCH(QStringList, written);
+    QFETCH(int, said);
+
+    QVERIFY(HidSimControl::reset(model8OnCable()));
+    putImage("m8_mouse.bin", firmwareImageFile(210, 51, 8, "ORX-M8", 0x0104, 4096));
+    putImage("m8_receiver.bin", firmwareImageFile(211, 51, 8, "ORX-R1K", quint32(receiverImage), 2048));
+    QCOMPARE(openDevice("m8", false), 2);
+    FormSetting page;
+    page.show();
+    PostMsg::GetInstance()->PostSetver(0);
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    auto* start = dialog->findChild<QToolButton*>("NewHong_2");
+    BootLoaderEntries entries;
+
+    // The list follows the unplug at once, as the device change does.
+    auto unplug = [&](bool rescan) {
+        QVERIFY(HidSimControl::unplug(unplugged));
+        if (rescan)
+            Worker::HandleUsbDeviceChanged();
+    };
+    // The receiver's transfer has landed: its success reached the page.
+    QMetaObject::Connection atReceiverEnd;
+    if (when != "receiver")
+        atReceiverEnd = connect(PostMsg::GetInstance(), &PostMsg::SigLabelText, &page, [&](int index) {
+            if (index == 0)
+                unplug(when == "between");
+        });
+    QVERIFY(page.StartUpdate());
+    if (when == "receiver")
+        unplug(true);
+    QVERIFY(waitForRunEnd(page));
+    disconnect(atReceiverEnd);
+    entries.look();
+    QCOMPARE(entries.ids, written);
+    QCOMPARE(simField("r8", "firmware").toString(), QString(written.contains("r8") ? "v1.4" : "v1.3"));
+    QCOMPARE(simField("m8", "firmware").toString(), QString("v1.3"));
+    QCOMPARE(status->text(), text(LanguageSection::FormSetting, said));
+    QCOMPARE(record(), QString());
+
+    // The plug comes back: Start is offered again.
+    QVERIFY(HidSimControl::plug(unplugged));
+    Worker::HandleUsbDeviceChanged();
+    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    QCOMPARE(start->text(), text(LanguageSection::AutoRepair, 4));
+    QVERIFY(start->isVisible());
+
+    // And the update finishes: the mouse now, the receiver only if still due.
+    entries.ids.clear();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(waitForRunEnd(page));
+    entries.look();
+    const bool receiverDue = receiverImage == 0x0104 && !written.contains("r8");
+    QCOMPARE(entries.ids, receiverDue ? QStringList({"r8", "m8"}) : QStringList({"m8"}));
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(simField("m8", "firmware").toString(), QString("v1.4"));
+    QCOMPARE(simField("r8", "firmware").toString(), QString(receiverImage == 0x0104 ? "v1.4" : "v1.3"));
+    QVERIFY(!simField("r8", "bootLoader").toBool() && !simField("m8", "bootLoader").toBool());
+}
+
+void tst_FirmwareUpdate::repairWritesWhatIsDue_data()
+{
+    QTest::addColumn<int>("receiverImage");
+    QTest::addColumn<bool>("receiverWritten");
+    QTest::newRow("receiver on the shipped version") << 0x0103 << false;
+    QTest::newRow("receiver behind the shipped version") << 0x0106 << true;
+}
+
+// The repair of a mouse left in its boot loader: the receiver beside it
+// follows only when its own version, as it reports it, differs from the
+// shipped one; the log says only what was done.
+void tst_FirmwareUpdate::repairWritesWhatIsDue()
+{
+    QFETCH(int, receiverImage);
+    QFETCH(bool, receiverWritten);
+
+    pairLeftByRepair("210,4,51,11");
+    if (QTest::currentTestFailed())
+        return;
+    putImage("m11_receiver.bin", firmwareImageFile(211, 51, 11, "ORX-R4K", quint32(receiverImage), 4096));
+    FormSetting page;  // holds the update dialog
+    BootLoaderEntries entries;
+    connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, &entries, [&] { entries.look(); });
+    QList<int> progress;
+    connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, &entries, [&](int p) { progress << p; });
+    openRepairFromTheList();
+    if (QTest::currentTestFailed())
+        return;
+    auto* status = g_UpDateRepairDialog->findChild<QLabel*>("ToolText_2");
+    QTest::mouseClick(g_UpDateRepairDialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
+    entries.look();
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(record(), QString());
+    QCOMPARE(entries.ids, receiverWritten ? QStringList({"m11", "r11"}) : QStringList({"m11"}));
+    QCOMPARE(simField("r11", "firmware").toString(), QString(receiverWritten ? "v1.6" : "v1.3"));
+    QCOMPARE(simField("m11", "firmware").toString(), QString("v1.7"));
+    // The devices written fill the bar between them, one alone all of it.
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QCOMPARE(progress.last(), 100);
+
+    QFile log(UpdateLog::filePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(log.readAll());
+    QVERIFY2(said.contains("Repair of the mouse done"), qPrintable(said));
+    QCOMPARE(said.contains("receiver"), receiverWritten);
 }
 
 QTEST_MAIN(tst_FirmwareUpdate)
