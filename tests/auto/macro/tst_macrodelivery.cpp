@@ -365,13 +365,16 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         if (way.endsWith("back arrow")) {
             m_page->on_UpArrow_clicked();
         } else if (way.endsWith("close")) {
+            // Then the program closes the link, as its end does.
             m_page->on_CloseButton_clicked();
+            UsbServer_Exit();
         } else if (way == "sigterm") {
             QObject listening;
             bool requested = false;
             connect(TerminationSignals::install(), &TerminationSignals::requested, &listening, [&] {
                 requested = true;
                 m_page->on_CloseButton_clicked();
+                UsbServer_Exit();
             });
             ::raise(SIGTERM);
             QVERIFY(QTest::qWaitFor([&] { return requested; }, 15000));
