@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
+#include "core/HeldChanges.h"
 #include "core/PostMsg.h"
 #include "core/SettingsStore.h"
 #include "device/DeviceText.h"
@@ -1034,8 +1035,10 @@ void Macro::savesRefused(const QStringList& names)
         m_eventsChanged = true;
         setSaveEnabled(true);
     }
-    // Shown once the delivery has returned, not inside it.
-    QMetaObject::invokeMethod(this, [this] { showLimitNotice(); }, Qt::QueuedConnection);
+    // Shown once the delivery has returned, not inside it; on the way out
+    // no one is left to be told.
+    if (!HeldChanges::programEnding())
+        QMetaObject::invokeMethod(this, [this] { showLimitNotice(); }, Qt::QueuedConnection);
 }
 
 // ---- Recording ----

@@ -116,6 +116,12 @@ void MacroDelivery::deliverAfter(int holdMs)
         m_holdAsked = qMax(m_holdAsked, holdMs);
         return;
     }
+    // On the way out nothing is held: the link closes after this.
+    if (HeldChanges::programEnding()) {
+        m_hold->stop();
+        deliver(false);
+        return;
+    }
     // A repeat change during the hold goes with it.
     if (holdMs <= 0 && m_hold->isActive())
         return;
@@ -131,9 +137,10 @@ void MacroDelivery::deliverAfter(int holdMs)
 
 void MacroDelivery::holdOver()
 {
-    // Its time is up: nothing overtakes it any more.
+    // Its time is up: nothing overtakes it any more. No one is told of a
+    // mouse away on the way out.
     m_held.reset();
-    deliver(true);
+    deliver(!HeldChanges::programEnding());
 }
 
 void MacroDelivery::deliver(bool tellOffline)

@@ -144,6 +144,7 @@ private slots:
     void renameReachesEveryButton();
     void aSaveHeldBackIsSentBeforeItIsOvertaken_data();
     void aSaveHeldBackIsSentBeforeItIsOvertaken();
+    void aSaveOnTheWayOutIsNotHeld();
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data();
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart();
     void aSaveOvertakenByTheMousesProfileWaitsForThatProfile_data();
@@ -858,6 +859,23 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
         QCOMPARE(HidSimControl::flash(m_mouse, 1), otherProfile);
     }
     QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 1);
+}
+
+// A save clicked once the program's end has begun (during its waits) goes at
+// once: the link closes after them, and the end does not sit out a hold.
+void tst_ButtonMacros::aSaveOnTheWayOutIsNotHeld()
+{
+    bindToTheSecondButton(kThreeKeys, threeKeysRecord());
+    selectInEditor("m");
+    editorEvents()->setCurrentRow(4);
+    m_editor->on_DeleteKey_clicked();
+    HeldChanges::finishForEnd();
+    DeviceLinkFixture::clearCalls();
+    m_editor->on_Save_clicked();
+    QVERIFY(!holdTimer()->isActive());
+    QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 1);
+    const FlashDataMap sent = currentFlashData();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), 592).toHex(' '), twoKeysRecord().toHex(' '));
 }
 
 // A save the mouse did not take because the program ended first (the mouse
