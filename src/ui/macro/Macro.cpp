@@ -111,11 +111,6 @@ QString deviceName(const QString& name)
     return DeviceText::cutToBytes(name, MacroRecord::kMaxNameBytes);
 }
 
-QList<int> buttonsPlaying(const FlashDataMap& image, const QString& name)
-{
-    return MacroDelivery::buttonsPlaying(image, name);
-}
-
 QString chooseFile(QWidget* parent, const QString& caption, bool save)
 {
     if (s_fileChooser)
@@ -729,12 +724,12 @@ bool Macro::renameOnMouse(const QString& oldName, const QString& newName)
     bool taken = offlineNotices == 0;
     // A write the mouse refused leaves the old name in the working image.
     if (taken && WorkingImage::isCurrent() && deviceName(oldName) != deviceName(newName))
-        taken = buttonsPlaying(currentFlashData(), oldName).isEmpty();
+        taken = MacroDelivery::buttonsPlaying(currentFlashData(), oldName).isEmpty();
     if (taken)
         return true;
     // Buttons that took the new name get the old one back, so that mouse,
     // labels and file keep agreeing.
-    if (WorkingImage::isCurrent() && !buttonsPlaying(currentFlashData(), newName).isEmpty())
+    if (WorkingImage::isCurrent() && !MacroDelivery::buttonsPlaying(currentFlashData(), newName).isEmpty())
         PostMsg::GetInstance()->PostMacroRename(newName, oldName);
     if (offlineNotices == 0)
         showLimitNotice();

@@ -50,6 +50,15 @@ bool savedMacro(const QString& name, MacroRecord* record, quint8* repeat)
     return true;
 }
 
+// The mouse has answered behind every write sent to it: the image it is
+// known to hold is the working image.
+bool everyWriteTaken()
+{
+    AnnotatedMutexLocker lock(g_FlashDataMutex);
+    FlashDataMap confirmed;
+    return ConfirmedImageLocked(&confirmed) && std::memcmp(&confirmed, &g_FlashData, sizeof confirmed) == 0;
+}
+
 bool holdsMacro(const FlashDataMap& image, int k, const MacroRecord& record, quint8 repeat)
 {
     return image.buttons[k].param == repeat && std::memcmp(&image.macros[k], &record, sizeof record) == 0;
@@ -95,11 +104,16 @@ MacroDelivery::MacroDelivery()
     connect(m_hold, &QTimer::timeout, this, &MacroDelivery::holdOver);
     m_taken.setInterval(kTakenPollMs);
     connect(&m_taken, &QTimer::timeout, this, [this] {
-        endTaken();
-        const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
-        if (PendingMacroSaves::waiting(now.device, now.profile).isEmpty() || !mouseAnswers()
-            || ++m_takenPolls >= kTakenPolls)
+        if (!mouseAnswers() || ++m_takenPolls >= kTakenPolls) {
             m_taken.stop();
+            return;
+        }
+        // The files are looked at once, when the mouse has answered behind
+        // every write; what it does not hold then waits for its next read.
+        if (!everyWriteTaken())
+            return;
+        m_taken.stop();
+        endTaken();
     });
     // Once the pages show a configuration read from the mouse (queued: after
     // the button page has shown it, and outside the read's own call). A hold
