@@ -93,6 +93,10 @@ public:
     // The next count writes (image, receiver settings, profile, factory reset,
     // pairing by cable) fail: nothing is sent and the call reports false.
     static void failWrites(int count);
+    // The linked mouse goes away (switched off) as the nth image write from now
+    // reaches it: that write reports false, as for a mouse gone mid-write, and
+    // the mouse stays off until switched on again (0: no longer).
+    static void loseMouseAtWrite(int nth);
     // The next firmware transfer fails when it reaches this percent (0..100; -1
     // clears it). Kept in the scenario until a transfer takes it.
     static void failNextFirmwareTransfer(int atPercent);

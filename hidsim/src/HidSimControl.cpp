@@ -132,6 +132,11 @@ void HidSimControl::failWrites(int count)
     sim().failWrites(count);
 }
 
+void HidSimControl::loseMouseAtWrite(int nth)
+{
+    sim().loseMouseAtWrite(nth);
+}
+
 void HidSimControl::failNextFirmwareTransfer(int atPercent)
 {
     sim().failNextFirmware(atPercent);

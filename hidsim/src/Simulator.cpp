@@ -407,6 +407,25 @@ bool Simulator::takeWriteFailure()
     return true;
 }
 
+bool Simulator::takeMouseLoss()
+{
+    if (m_loseMouseAtWrite <= 0 || --m_loseMouseAtWrite > 0)
+        return false;
+    const World::Mouse* linked = linkedMouse();
+    if (!linked)
+        return false;
+    const QString id = linked->id;
+    mutate([&id](World& w, QString* err) {
+        World::Mouse* m = w.mouse(id, err);
+        if (!m)
+            return false;
+        m->powered = false;
+        m->pairing = false;
+        return true;
+    }, nullptr);
+    return true;
+}
+
 SimStore::MouseFlash Simulator::loadFlash(const QString& mouseId)
 {
     return m_store.loadFlash(mouseId, modelOf(mouseId));
@@ -857,7 +876,7 @@ void Simulator::read(Read what)
 bool Simulator::writeImage(const FlashDataMap* image)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!image || !linkedMouse() || takeWriteFailure())
+    if (!image || !linkedMouse() || takeWriteFailure() || takeMouseLoss())
         return false;
     QByteArray flash;
     if (!FlashLayout::pack(*image, &flash))
@@ -1308,6 +1327,7 @@ bool Simulator::reset(const QByteArray& json, QString* error)
     for (QString& l : m_upgradeLog)
         l.clear();
     m_failWrites = 0;
+    m_loseMouseAtWrite = 0;
     m_store.lock();
     m_store.removeAllFlash();
     const bool saved = m_store.replaceWorld(w.toJson(), error ? error : &localError);
@@ -1619,6 +1639,12 @@ void Simulator::failWrites(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failWrites = std::max(0, count);
+}
+
+void Simulator::loseMouseAtWrite(int nth)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loseMouseAtWrite = std::max(0, nth);
 }
 
 void Simulator::failNextFirmware(int atPercent)

@@ -96,6 +96,7 @@ public:
     int currentProfile(const QString& id);
     bool injectReport(const QByteArray& header, const QByteArray& data);
     void failWrites(int count);
+    void loseMouseAtWrite(int nth);
     void failNextFirmware(int atPercent);
     bool setBootLoader(const QString& id, bool on, QString* error);
     void setTimeScale(double factor);
@@ -186,6 +187,7 @@ private:
     Snapshot snapshot() const;
     void react(const Snapshot& before, const Snapshot& after);
     bool takeWriteFailure();
+    bool takeMouseLoss();
 
     // Link.
     const World::Mouse* linkedMouse() const;
@@ -262,6 +264,7 @@ private:
     QStringList m_upgradeLog;
 
     int m_failWrites = 0;
+    int m_loseMouseAtWrite = 0;
     double m_scale = 1.0;
     int m_extraLatencyUs = 0;
 

@@ -471,7 +471,22 @@ void DialogMain::SlotMouseOffLine(int kind)
         m_offlineNotice->SlotAllLanguage(g_LanguageIndex);
         return;
     }
+    // Opened once the slot that raised it has returned: its modal loop runs
+    // the mouse's next read and whatever follows it, which must never run in
+    // the middle of the change that met the mouse away (a macro renamed or
+    // deleted halfway).
+    if (m_offlineNoticeAsked)
+        return;
+    m_offlineNoticeAsked = true;
+    QMetaObject::invokeMethod(this, &DialogMain::showOfflineNotice, Qt::QueuedConnection);
+}
 
+void DialogMain::showOfflineNotice()
+{
+    m_offlineNoticeAsked = false;
+    // The mouse answered before the notice could open: nothing to say.
+    if (!g_OfflineNoticeOpen || m_offlineNotice)
+        return;
     const Qt::MouseButtons held = QGuiApplication::mouseButtons();
     const QPointer<QWidget> pressed = widgetUnderPress();
     auto* notice = new MouseOffLine(nullptr);

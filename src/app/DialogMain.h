@@ -82,6 +82,7 @@ protected:
 private:
     void buildForm();
     void buildHomePage();
+    void showOfflineNotice();
     void takeOverInstalledLanguage();
     void goToTray();
     void restoreFromTray(bool tellDevice);
@@ -121,4 +122,6 @@ private:
 
     // The offline notice while it is open: a second report does not stack another.
     QPointer<MouseOffLine> m_offlineNotice;
+    // Asked for, to open once the current slot has returned.
+    bool m_offlineNoticeAsked = false;
 };

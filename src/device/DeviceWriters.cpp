@@ -118,11 +118,29 @@ bool deviceAnswers()
     return false;
 }
 
+// Writers run on the GUI thread only.
+WriteOutcome g_lastWrite;
+
+bool noteWrite(WriteResult result)
+{
+    ++g_lastWrite.count;
+    g_lastWrite.result = result;
+    return result == WriteResult::Written;
+}
+
+WriteResult sendImage(std::initializer_list<Patch> patches);
+
 // The one write path of every writer.
 bool writeImage(std::initializer_list<Patch> patches)
 {
+    return noteWrite(sendImage(patches));
+}
+
+WriteResult sendImage(std::initializer_list<Patch> patches)
+{
     if (!deviceAnswers())
-        return false;
+        return WriteResult::Away;
+    bool read = true;
     {
         AnnotatedMutexLocker lock(g_FlashDataMutex);
         // Before the opened device's first whole read, or after the mouse
@@ -137,18 +155,27 @@ bool writeImage(std::initializer_list<Patch> patches)
             }
             if (ProtocolDataUpdate(&g_FlashData)) {
                 NoteImageSentLocked();
-                return true;
+                return WriteResult::Written;
             }
             // The mouse did not get it (for instance macros beyond its macro
             // memory): the working image keeps saying what the mouse holds, or
             // every later write would carry the refused change along and be
             // refused too.
             g_FlashData = before;
-            return false;
+        } else {
+            read = false;
         }
     }
-    refuseUntilRead();
-    return false;
+    if (!read) {
+        refuseUntilRead();
+        return WriteResult::NotRead;
+    }
+    // Only a mouse that still answers refused it; one gone meanwhile did not.
+    if (!UsbFinderC_GetDeviceOnLine(g_DevicePath.load())) {
+        requestOfflineNotice();
+        return WriteResult::Away;
+    }
+    return WriteResult::Refused;
 }
 
 bool writeByte(ByteField field, quint8 value)
@@ -174,6 +201,11 @@ bool CheckDeviceOnline()
     return deviceAnswers();
 }
 
+WriteOutcome LastWrite()
+{
+    return g_lastWrite;
+}
+
 bool WriteReportRateToDevice(quint8 code) { return writeByte(kReportRate, code); }
 bool WriteDpiIndexToDevice(quint8 stage) { return writeByte(kActiveStage, stage); }
 bool WriteLodToDevice(quint8 code) { return writeByte(kLiftOff, code); }
@@ -190,7 +222,7 @@ bool WriteSensorModelToDevice(quint8 mode) { return writeByte(kSensorMode, mode)
 bool WriteDpiValueToDevice(int stage, quint8 x, quint8 y, quint8 flags)
 {
     if (!validStage(stage))
-        return false;
+        return noteWrite(WriteResult::Refused);
     const quint8 bytes[3] = {x, y, flags};
     return writeImage({{stageOffset(stage, offsetof(DpiStageRecord, xCode)), bytes, sizeof bytes}});
 }
@@ -198,7 +230,7 @@ bool WriteDpiValueToDevice(int stage, quint8 x, quint8 y, quint8 flags)
 bool WriteDpiColorToDevice(int stage, quint8 r, quint8 g, quint8 b)
 {
     if (!validStage(stage))
-        return false;
+        return noteWrite(WriteResult::Refused);
     const quint8 bytes[3] = {r, g, b};
     return writeImage({{stageOffset(stage, offsetof(DpiStageRecord, red)), bytes, sizeof bytes}});
 }
@@ -214,7 +246,7 @@ bool WriteDpiStagesToDevice(const DpiStageRecord& a, const DpiStageRecord& b, in
                             quint8 stage)
 {
     if (!validStage(indexA) || !validStage(indexB) || !validStage(stage))
-        return false;
+        return noteWrite(WriteResult::Refused);
     const quint8 count = quint8(stage + 1);
     return writeImage({{stageOffset(indexA), &a, sizeof a},
                        {stageOffset(indexB), &b, sizeof b},
@@ -239,7 +271,7 @@ bool WriteLightColorToDevice(quint8 r, quint8 g, quint8 b)
 bool WriteButtonToDevice(int button, quint8 type, quint8 code, quint8 param)
 {
     if (!validButton(button))
-        return false;
+        return noteWrite(WriteResult::Refused);
     const ButtonMapping mapping{type, code, param};
     return writeImage({{buttonOffset(button), &mapping, sizeof mapping}});
 }
@@ -247,7 +279,7 @@ bool WriteButtonToDevice(int button, quint8 type, quint8 code, quint8 param)
 bool WriteButtonRecordToDevice(int button, const ButtonMapping& mapping, const KeyEventRecord& record)
 {
     if (!validButton(button))
-        return false;
+        return noteWrite(WriteResult::Refused);
     return writeImage({{buttonOffset(button), &mapping, sizeof mapping},
                        {keyEventOffset(button), &record, sizeof record}});
 }
@@ -255,7 +287,7 @@ bool WriteButtonRecordToDevice(int button, const ButtonMapping& mapping, const K
 bool WriteMacroToDevice(int button, const ButtonMapping& mapping, const MacroRecord& record)
 {
     if (!validButton(button))
-        return false;
+        return noteWrite(WriteResult::Refused);
     return writeImage({{buttonOffset(button), &mapping, sizeof mapping},
                        {macroOffset(button), &record, sizeof record}});
 }

@@ -27,6 +27,23 @@
 // Online check alone (no write).
 bool CheckDeviceOnline();
 
+// What the last write came to, as the writer knows it: a caller that reaches
+// a writer through the bus, or must tell a refusal from a mouse away, asks
+// here rather than guessing from the device's state afterwards.
+enum class WriteResult {
+    Written,  // the library took the image
+    Refused,  // the mouse answers and did not take it (no room for the macros,
+              // a write the library refused), or the field does not exist
+    Away,     // the mouse did not answer, or went away during the write
+    NotRead,  // the working image is not what the mouse holds yet
+};
+struct WriteOutcome
+{
+    quint64 count = 0;  // writes asked for since the start; grows with each
+    WriteResult result = WriteResult::Written;  // what the last one came to
+};
+WriteOutcome LastWrite();
+
 bool WriteReportRateToDevice(quint8 code);   // byte 0: 8 = 125 Hz .. 1 = 1000 Hz, 16/32/64 = 2k/4k/8k
 bool WriteDpiStageCountToDevice(quint8 count);  // byte 1: 1..8
 bool WriteDpiIndexToDevice(quint8 stage);    // byte 2

@@ -641,12 +641,6 @@ QString withoutNul(QString text)
     return text;
 }
 
-// Names as the mouse holds them: a longer name stands on the mouse cut to its
-// name field, so the cut forms are what tell two macros apart there.
-QString deviceName(const QString& name)
-{
-    return DeviceText::cutToBytes(withoutNul(name), MacroRecord::kMaxNameBytes);
-}
 
 } // namespace
 
@@ -748,11 +742,15 @@ void Buttoninterface::bindMacro(const QString& name)
     if (WriteMacroToDevice(index, mapping, record)) {
         selectorOfDevice(index)->setText(m_macroLabelPrefix + name);
         RecordAssignment(index, Table::kMacro, index, repeat);
+        // The file's version is on the button now: a save of it waiting for a
+        // button that plays it ends once the mouse has answered.
+        MacroDelivery::instance()->watchForTaken();
         return;
     }
-    // Refused by a mouse that is there: its macro memory does not hold the
-    // macros any more. (Offline, the writer has raised its own notice.)
-    if (UsbFinderC_GetDeviceOnLine(g_DevicePath.load()) && WorkingImage::isCurrent())
+    // Refused by the mouse: its macro memory does not hold the macros any
+    // more. (Away, the writer has raised its own notice; not read yet, the
+    // read's wait notice says why.)
+    if (LastWrite().result == WriteResult::Refused)
         showMacroLimit();
 }
 
@@ -789,7 +787,7 @@ QString Buttoninterface::ReadMacroRepeatMode(QString name)
 QList<int> Buttoninterface::buttonsHoldingMacro(const QString& name) const
 {
     QList<int> indexes;
-    const QString wanted = deviceName(name);
+    const QString wanted = MacroRecordCodec::deviceName(name);
     if (wanted.isEmpty())
         return indexes;
     for (int position = 0; position < Table::kSelectorCount; ++position) {
@@ -799,7 +797,7 @@ QList<int> Buttoninterface::buttonsHoldingMacro(const QString& name) const
         QString shown = withoutNul(ui->button(QString::fromLatin1(s.name))->text());
         if (!m_macroLabelPrefix.isEmpty() && shown.startsWith(m_macroLabelPrefix))
             shown.remove(0, m_macroLabelPrefix.size());
-        if (deviceName(shown) == wanted)
+        if (MacroRecordCodec::deviceName(shown) == wanted)
             indexes << s.deviceIndex;
     }
     return indexes;
@@ -829,9 +827,11 @@ void Buttoninterface::SlotMacroRename(QString oldName, QString newName)
         std::memset(record.name, 0, sizeof record.name);
         std::memcpy(record.name, bytes.constData(), size_t(bytes.size()));
         record.nameLength = uint8_t(bytes.size());
-        // The label says what the mouse holds: the new name only once it took it.
-        if (WriteMacroToDevice(index, mapping, record))
-            selectorOfDevice(index)->setText(m_macroLabelPrefix + newName);
+        // The label says what the mouse holds: the new name only once it took
+        // it. The first write that fails ends the rename; the writer keeps why.
+        if (!WriteMacroToDevice(index, mapping, record))
+            return;
+        selectorOfDevice(index)->setText(m_macroLabelPrefix + newName);
     }
 }
 

@@ -105,12 +105,6 @@ bool importedKeyRow(const QString& name, MacroRow* row)
 
 const char kExchangeFilter[] = "File(*.ini)";
 
-// A name as the mouse holds it: cut to the record's name field.
-QString deviceName(const QString& name)
-{
-    return DeviceText::cutToBytes(name, MacroRecord::kMaxNameBytes);
-}
-
 QString chooseFile(QWidget* parent, const QString& caption, bool save)
 {
     if (s_fileChooser)
@@ -139,7 +133,6 @@ Macro::Macro(QWidget* parent)
     PostMsg* bus = PostMsg::GetInstance();
     connect(bus, SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
     connect(bus, SIGNAL(SigButtonToMacro(FlashDataMap, int)), this, SLOT(SlotButtonToMacro(FlashDataMap, int)));
-    connect(bus, SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
     applyLooks();
     LoadMacroList();
 
@@ -698,42 +691,41 @@ void Macro::renameNamed(const QString& oldName)
         showFileNotChanged();
         return;
     }
-    const bool taken = renameOnMouse(oldName, newName);
-    if (!taken && QFile::rename(newPath, oldPath))
-        return;
-    // The list shows the file as it is on disk; a file left with the name the
-    // mouse did not take (its folder no longer writable) says so.
-    for (QListWidgetItem* item : m_listWidgetHong->findItems(oldName, Qt::MatchExactly))
-        item->setText(newName);
-    // A save of it that a mouse has not taken follows the file's name.
-    const bool marksFollow = PendingMacroSaves::rename(oldName, newName);
-    if (!taken)
+    // File and record are settled before anything is said: a notice runs the
+    // event loop, and with it the mouse's next read and the delivery.
+    const WriteResult onMouse = renameOnMouse(oldName, newName);
+    const bool taken = onMouse == WriteResult::Written;
+    const bool fileFollows = taken || !QFile::rename(newPath, oldPath);
+    bool marksFollow = true;
+    if (fileFollows) {
+        // The list shows the file as it is on disk; a file left with the name
+        // the mouse did not take (its folder no longer writable) says so.
+        for (QListWidgetItem* item : m_listWidgetHong->findItems(oldName, Qt::MatchExactly))
+            item->setText(newName);
+        // A save of it that a mouse has not taken follows the file's name.
+        marksFollow = PendingMacroSaves::rename(oldName, newName);
+    }
+    // A mouse away has its notice from the writer, and a profile not read
+    // yet the read's own.
+    if (onMouse == WriteResult::Refused)
+        showLimitNotice();
+    if (!taken && fileFollows)
         showFileNotChanged();
     SettingsNotSaved::tellIfNotSaved(marksFollow, this, SettingsStore::instance()->filePath());
 }
 
-bool Macro::renameOnMouse(const QString& oldName, const QString& newName)
+WriteResult Macro::renameOnMouse(const QString& oldName, const QString& newName)
 {
-    // A write to a mouse that is offline (or not read yet) raises the notice.
-    int offlineNotices = 0;
-    {
-        QObject counting;
-        connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, &counting, [&offlineNotices] { ++offlineNotices; });
-        PostMsg::GetInstance()->PostMacroRename(oldName, newName);
-    }
-    bool taken = offlineNotices == 0;
-    // A write the mouse refused leaves the old name in the working image.
-    if (taken && WorkingImage::isCurrent() && deviceName(oldName) != deviceName(newName))
-        taken = MacroDelivery::buttonsPlaying(currentFlashData(), oldName).isEmpty();
-    if (taken)
-        return true;
+    const quint64 writes = LastWrite().count;
+    PostMsg::GetInstance()->PostMacroRename(oldName, newName);
+    const WriteOutcome last = LastWrite();
+    if (last.count == writes || last.result == WriteResult::Written)
+        return WriteResult::Written;
     // Buttons that took the new name get the old one back, so that mouse,
     // labels and file keep agreeing.
     if (WorkingImage::isCurrent() && !MacroDelivery::buttonsPlaying(currentFlashData(), newName).isEmpty())
         PostMsg::GetInstance()->PostMacroRename(newName, oldName);
-    if (offlineNotices == 0)
-        showLimitNotice();
-    return false;
+    return last.result;
 }
 
 void Macro::ExPortMacro()
@@ -956,7 +948,7 @@ Macro::SaveRequest Macro::saveRequest()
     request.shownNotReadWhole = m_shownNotReadWhole;
     request.eventsChanged = m_eventsChanged;
     request.repeatChanged = m_repeatChanged;
-    request.target = PendingMacroSaves::Target::current();
+    request.target = MacroDelivery::saveTarget(request.name);
     m_eventsChanged = false;
     m_repeatChanged = false;
     return request;
@@ -1014,12 +1006,12 @@ void Macro::save(const SaveRequest& request)
         showFileNotChanged();
         return;
     }
-    SettingsNotSaved::tellIfNotSaved(recorded, this, SettingsStore::instance()->filePath());
     // The button page has the delivery send it (MacroDelivery).
     if (events)
         PostMsg::GetInstance()->PostUpDataMacro(name, 0);
     if (repeat)
         PostMsg::GetInstance()->PostUpDataMacro(name, 1);
+    SettingsNotSaved::tellIfNotSaved(recorded, this, SettingsStore::instance()->filePath());
 }
 
 void Macro::savesRefused(const QStringList& names)
@@ -1186,15 +1178,6 @@ void Macro::SlotButtonToMacro(FlashDataMap map, int index)
         m_repeatChanged = false;
     }
     PostMsg::GetInstance()->PostAddMacroButton();
-}
-
-void Macro::SlotMacroDownLoadData(QString name, int index)
-{
-    name.remove(QChar(0));
-    if (index < 0 || index >= FlashDataMap::kButtonCount)
-        return;
-    if (MacroDelivery::sendToButtons(name, name, index) == MacroDelivery::Result::Refused)
-        savesRefused(QStringList{name});
 }
 
 // ---- Keys and mouse on the page ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/DeviceWriters.h"
 #include "device/FlashDataMap.h"
 #include "platform/KeyHook.h"
 #include "ui/macro/MacroRecorder.h"
@@ -89,10 +90,6 @@ public slots:
     // Macro record `index` of an image the button page shows becomes the
     // local macro of its name: its file is (re)written whole and it is listed.
     void SlotButtonToMacro(FlashDataMap map, int index);
-    // The macro `name` was saved: its record goes to device button `index`
-    // when that button plays it, built from the saved file (whatever the
-    // editor shows by now).
-    void SlotMacroDownLoadData(QString name, int index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -133,9 +130,10 @@ private:
     // Saves a mouse that answers had no room for: said once, and the macro
     // on show keeps its rows savable.
     void savesRefused(const QStringList& names);
-    // Renames the macro on the buttons that play it; true when the mouse took
-    // the new name. Else the buttons keep the old one and the notice was shown.
-    bool renameOnMouse(const QString& oldName, const QString& newName);
+    // Renames the macro on the buttons that play it: Written when the mouse
+    // took the new name (or no button plays it). Else the buttons keep the old
+    // one, and what the write came to is returned; nothing is shown.
+    WriteResult renameOnMouse(const QString& oldName, const QString& newName);
     // Delete and rename of the macro of that name, asked of the person.
     void deleteNamed(const QString& name);
     void renameNamed(const QString& oldName);

@@ -25,12 +25,6 @@ namespace {
 constexpr int kTakenPollMs = 50;
 constexpr int kTakenPolls = 200;
 
-// A name as the mouse holds it: cut to the record's name field.
-QString deviceName(const QString& name)
-{
-    return DeviceText::cutToBytes(name, MacroRecord::kMaxNameBytes);
-}
-
 bool mouseAnswers()
 {
     return UsbFinderC_GetDeviceOnLine(g_DevicePath.load()) && WorkingImage::isCurrent();
@@ -64,22 +58,34 @@ bool holdsMacro(const FlashDataMap& image, int k, const MacroRecord& record, qui
     return image.buttons[k].param == repeat && std::memcmp(&image.macros[k], &record, sizeof record) == 0;
 }
 
-// The image holds what the save's file holds: no button plays it under an
-// earlier name, and every button that plays it holds the file's macro. An
-// image of the save's profile where no button plays it holds nothing of it to
-// change; a save made before the profile was known waits for one that does.
+bool renamedOnMouse(const PendingMacroSaves::Save& save)
+{
+    return MacroRecordCodec::deviceName(save.onMouse) != MacroRecordCodec::deviceName(save.name);
+}
+
+// A button of the image plays the save's macro, under its name or the one the
+// mouse still knows it by.
+bool playedOn(const FlashDataMap& image, const PendingMacroSaves::Save& save)
+{
+    return !MacroDelivery::buttonsPlaying(image, save.name).isEmpty()
+        || (renamedOnMouse(save) && !MacroDelivery::buttonsPlaying(image, save.onMouse).isEmpty());
+}
+
+// The image holds the save: a button plays the macro, every button that plays
+// it holds what its file holds, and none plays it under an earlier name. A
+// profile where no button plays it holds nothing, and a file that cannot be
+// read is never held: the save waits.
 bool holdsSave(const FlashDataMap& image, const PendingMacroSaves::Save& save)
 {
     MacroRecord record;
     quint8 repeat = 1;
     if (!savedMacro(save.name, &record, &repeat))
-        return true;
-    if (deviceName(save.onMouse) != deviceName(save.name)
-        && !MacroDelivery::buttonsPlaying(image, save.onMouse).isEmpty())
+        return false;
+    if (renamedOnMouse(save) && !MacroDelivery::buttonsPlaying(image, save.onMouse).isEmpty())
         return false;
     const QList<int> buttons = MacroDelivery::buttonsPlaying(image, save.name);
     if (buttons.isEmpty())
-        return save.profile >= 0;
+        return false;
     for (int k : buttons) {
         if (!holdsMacro(image, k, record, repeat))
             return false;
@@ -199,6 +205,8 @@ void MacroDelivery::deliverPass(bool tellOffline)
         const Result result = sendToButtons(save.name, save.onMouse);
         if (result == Result::Offline)
             break;
+        if (result == Result::NoFile)
+            continue;
         if (result == Result::Refused) {
             PendingMacroSaves::clear(now.device, save);
             refusedNames << save.name;
@@ -214,28 +222,28 @@ void MacroDelivery::deliverPass(bool tellOffline)
         emit refused(refusedNames);
 }
 
-MacroDelivery::Result MacroDelivery::sendToButtons(const QString& name, const QString& onMouse, int onlyButton)
+MacroDelivery::Result MacroDelivery::sendToButtons(const QString& name, const QString& onMouse)
 {
     MacroRecord record;
     quint8 repeat = 1;
-    // A macro deleted or no longer readable has nothing to send; its file
-    // keeps what it holds.
+    // A file that cannot be read (being renamed, moved away) has nothing to
+    // send yet; its save waits.
     if (!savedMacro(name, &record, &repeat))
-        return Result::Held;
+        return Result::NoFile;
     if (!g_UiReady || !mouseAnswers())
         return Result::Offline;
-    auto notTaken = [] { return mouseAnswers() ? Result::Refused : Result::Offline; };
+    // Only what the mouse refused is a refusal; the writer says which.
+    auto notTaken = [] { return LastWrite().result == WriteResult::Refused ? Result::Refused : Result::Offline; };
     // Renamed while it waited: the buttons that play it under its old name
     // take the new one first (the button page labels them so).
-    if (!onMouse.isEmpty() && deviceName(onMouse) != deviceName(name)
+    if (!onMouse.isEmpty() && MacroRecordCodec::deviceName(onMouse) != MacroRecordCodec::deviceName(name)
         && !buttonsPlaying(currentFlashData(), onMouse).isEmpty()) {
+        const quint64 writes = LastWrite().count;
         PostMsg::GetInstance()->PostMacroRename(onMouse, name);
         if (!buttonsPlaying(currentFlashData(), onMouse).isEmpty())
-            return notTaken();
+            return LastWrite().count == writes ? Result::Offline : notTaken();
     }
-    QList<int> buttons = buttonsPlaying(currentFlashData(), name);
-    if (onlyButton >= 0)
-        buttons = buttons.contains(onlyButton) ? QList<int>{onlyButton} : QList<int>();
+    const QList<int> buttons = buttonsPlaying(currentFlashData(), name);
     if (buttons.isEmpty())
         return Result::NotPlayed;
     for (int k : qAsConst(buttons)) {
@@ -253,7 +261,7 @@ MacroDelivery::Result MacroDelivery::sendToButtons(const QString& name, const QS
 QList<int> MacroDelivery::buttonsPlaying(const FlashDataMap& image, const QString& name)
 {
     QList<int> buttons;
-    const QString wanted = deviceName(name);
+    const QString wanted = MacroRecordCodec::deviceName(name);
     for (int k = 0; k < ButtonFunctionTable::kSelectorCount; ++k) {
         if (image.buttons[k].type == ButtonMapping::kMacroType && MacroRecordCodec::name(image.macros[k]) == wanted)
             buttons << k;
@@ -278,7 +286,17 @@ void MacroDelivery::endTaken()
     for (const PendingMacroSaves::Save& save : PendingMacroSaves::waiting(key, profile)) {
         if (holdsSave(image, save))
             PendingMacroSaves::clear(key, save);
+        else if (save.profile >= 0 && !playedOn(image, save))
+            PendingMacroSaves::toAnyProfile(key, save);
     }
+}
+
+PendingMacroSaves::Target MacroDelivery::saveTarget(const QString& name)
+{
+    PendingMacroSaves::Target target = PendingMacroSaves::Target::current();
+    if (target.profile >= 0 && !playedOn(currentFlashData(), PendingMacroSaves::Save{name, name, target.profile, 0}))
+        target.profile = -1;
+    return target;
 }
 
 void MacroDelivery::watchForTaken()

@@ -44,17 +44,28 @@ public:
         NotPlayed,  // no button of the image plays it
         Refused,    // a mouse that answers did not take it
         Offline,    // the mouse did not answer (or its image is not read yet)
+        NoFile,     // its file cannot be read: nothing to send yet
     };
     // The saved macro `name`, as its file holds it, to every button of the
     // working image that plays it, under `onMouse` when the mouse still plays
-    // it under an earlier name (renamed first); only to button `onlyButton`
-    // when that is not -1. Buttons that hold it already are not written.
-    static Result sendToButtons(const QString& name, const QString& onMouse, int onlyButton = -1);
+    // it under an earlier name (renamed first). Buttons that hold it already
+    // are not written.
+    static Result sendToButtons(const QString& name, const QString& onMouse);
     // The buttons of `image` that play the macro `name` (the six that can hold one).
     static QList<int> buttonsPlaying(const FlashDataMap& image, const QString& name);
 
-    // Ends the saves the mouse is known to hold (its confirmed image).
+    // Ends the saves the mouse is known to hold (its confirmed image). A save
+    // of this profile that no button of it plays any more waits, as one made
+    // before the profile was read, for a profile that does.
     void endTaken();
+    // Where a save of `name` made now belongs: the open mouse, and the profile
+    // of its image when a button there plays the macro. A profile that does not
+    // play it is no more its profile than one not read yet: the first profile
+    // read where a button plays it takes it.
+    static PendingMacroSaves::Target saveTarget(const QString& name);
+    // A saved macro was written to the mouse outside a delivery (a button
+    // given it): its saves end once the mouse has answered behind the write.
+    void watchForTaken();
 
     // For tests: no hold, no delivery, nothing waited for.
     void resetForTests();
@@ -70,7 +81,6 @@ private:
     // delivery, not a read's or the way out's.
     void deliver(bool tellOffline);
     void deliverPass(bool tellOffline);
-    void watchForTaken();
 
     // The hold (object name "macroSaveHold").
     QTimer* m_hold = nullptr;

@@ -80,6 +80,13 @@ QString MacroRecordCodec::name(const MacroRecord& record)
     return DeviceText::decode(record.name, MacroRecord::kMaxNameBytes);
 }
 
+QString MacroRecordCodec::deviceName(const QString& name)
+{
+    QString text = name;
+    text.remove(QChar(0));
+    return DeviceText::cutToBytes(text, MacroRecord::kMaxNameBytes);
+}
+
 bool MacroRecordCodec::read(const MacroRecord& record, QString* name, QVector<MacroRow>* rows)
 {
     const QString text = MacroRecordCodec::name(record);

@@ -34,4 +34,9 @@ public:
 
     // The name a record holds, up to its first zero byte.
     static QString name(const MacroRecord& record);
+
+    // `name` as a record holds it: without NUL characters, cut to the name
+    // field. A longer name stands on the mouse cut, so the cut forms are what
+    // tell two macros apart there.
+    static QString deviceName(const QString& name);
 };

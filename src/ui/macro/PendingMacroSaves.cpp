@@ -140,6 +140,17 @@ void PendingMacroSaves::clear(const QString& device, const Save& save)
         removeKey(key(device, save.profile, save.name));
 }
 
+void PendingMacroSaves::toAnyProfile(const QString& device, const Save& save)
+{
+    if (device.isEmpty() || save.profile < 0)
+        return;
+    SettingsStore* store = SettingsStore::instance();
+    const QString anyProfile = key(device, -1, save.name);
+    // The new mark first: a failure between the two leaves the save waiting.
+    if (!store->value(group(), anyProfile).isEmpty() || store->setValue(group(), anyProfile, valueOf(save)))
+        removeKey(key(device, save.profile, save.name));
+}
+
 QList<PendingMacroSaves::Save> PendingMacroSaves::waiting(const QString& device, int profile)
 {
     QList<Save> found;

@@ -14,8 +14,9 @@
 //
 // One key per save: "CID<cc>_MID<mm>_P<p>_<name>", <cc> and <mm> the device's
 // ids in two upper-case hexadecimal digits (as in the device cache's names),
-// <p> the mouse's profile 0..3, or "x" for a save made before the profile was
-// known (taken by the first profile read in which a button plays the macro),
+// <p> the mouse's profile 0..3 in which a button plays the macro, or "x" for a
+// save made before the profile was known or on a profile where no button
+// plays it (taken by the first profile read in which a button plays it),
 // <name> the macro's name percent-encoded (UTF-8). The value is the save's
 // place in the order saved (a decimal number; "1" in older files), followed,
 // for a macro renamed while its save waits, by ";as:" and the percent-encoded
@@ -53,6 +54,9 @@ public:
     static bool mark(const Target& target, const QString& name);
     // The save reached the mouse, or is no more to be sent.
     static void clear(const QString& device, const Save& save);
+    // No button of the save's profile plays it: it waits, in its place in the
+    // order, for the first profile read in which one does.
+    static void toAnyProfile(const QString& device, const Save& save);
     // The saves waiting for this device and profile, and those whose profile
     // was not known, in the order saved.
     static QList<Save> waiting(const QString& device, int profile);

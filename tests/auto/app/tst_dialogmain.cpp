@@ -487,7 +487,11 @@ void tst_DialogMain::offlineNoticeIsNotStacked()
         PostMsg::GetInstance()->PostCloseOffOnline();
     });
     PostMsg::GetInstance()->PostMouseOffLineo(1);
-    QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join('\n')));
+    // It opens once the slot that met the mouse away has returned, never
+    // inside it: its modal loop would run the mouse's next read there.
+    QCOMPARE(driver.handledCount(), 0);
+    QVERIFY(g_OfflineNoticeOpen && g_RefreshPending);
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(noticesOpen, 1);
     QVERIFY(flagsSet);
     QCOMPARE(message, LanguageTables::text(LanguageSection::MouseOffLine, g_LanguageIndex, 1));
@@ -504,7 +508,7 @@ void tst_DialogMain::offlineNoticeIsNotStacked()
         ModalDialogDriver::click(d, "NewHong");
     });
     PostMsg::GetInstance()->PostMouseOffLineo(0);
-    QVERIFY2(again.allHandled(), qPrintable(again.failures().join('\n')));
+    QVERIFY2(again.waitAllHandled(), qPrintable(again.failures().join('\n')));
     QCOMPARE(nextMessage, LanguageTables::text(LanguageSection::MouseOffLine, g_LanguageIndex, 0));
 }
 
@@ -535,7 +539,7 @@ void tst_DialogMain::aNoticeRaisedInAPressEndsThatPress()
         ModalDialogDriver::click(d, "NewHong");
     });
     QTest::mousePress(slider.windowHandle(), Qt::LeftButton, Qt::NoModifier, groove);
-    QVERIFY2(driver.allHandled(), qPrintable(driver.failures().join('\n')));
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
 
     // Still held, the groove would step again once its repeat delay is over,
     // and each step would raise the notice once more.
@@ -773,6 +777,7 @@ void tst_DialogMain::closingANoticeInTheTrayKeepsRunning()
         m_window->SlotChangeSize(2);
         driver.expect("MouseOffLine", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
         PostMsg::GetInstance()->PostMouseOffLineo(0);
+        driver.waitAllHandled();
         // Any parentless dialog: with the window in the tray it is the last
         // visible window when it closes.
         QDialog plain;

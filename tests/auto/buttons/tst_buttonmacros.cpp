@@ -883,7 +883,8 @@ void tst_ButtonMacros::aSaveOnTheWayOutIsNotHeld()
 // keeps its file, and waits for that mouse: at the next start
 // the mouse, once read, gets the saved macro, and its older copy never
 // replaces the file. A button that no longer plays the macro by then is left
-// alone, and the file keeps what was saved.
+// alone; the save waits for a button that plays it, and giving the macro to
+// one sends what was saved.
 void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data()
 {
     QTest::addColumn<QString>("endComes");
@@ -929,14 +930,21 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
         // Meanwhile the button got another function (elsewhere).
         return stillPlayed || (m_fixture.linkWithoutReports("r8", m_mouse) && putOnMouse({77, 1, 78, 2, 79, 0}));
     }));
-    if (stillPlayed) {
-        QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
+    if (!stillPlayed) {
+        // Once what the read set going has run, the save still waits.
+        QVERIFY(QTest::qWaitFor([this] { return m_fixture.pages()->count("Form") > 0; }, 15000));
+        bool ran = false;
+        QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        QVERIFY(aSaveWaits("m"));
+        QCOMPARE(mouseMapping(1), mapping(1, 2, 0));
+        QCOMPARE(fileBytes(macroPath("m")), edited);
+        bind(1, "m");
     }
+    QTRY_COMPARE_WITH_TIMEOUT(mouseRecord(1).toHex(' '), newRecord.toHex(' '), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(mouseMapping(1), mapping(6, 1, 4), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!aSaveWaits("m"), 15000);
     QCOMPARE(fileBytes(macroPath("m")), edited);
-    if (!stillPlayed)
-        QCOMPARE(mouseMapping(1), mapping(1, 2, 0));
     selectInEditor("m");
     QCOMPARE(editorRows(), (QStringList{"A", "10ms", "A"}));
 
@@ -1333,13 +1341,16 @@ void tst_ButtonMacros::aRenameTheMouseDidNotTakeKeepsTheOldName()
         ModalDialogDriver::click(d, "NewHong");
     });
     std::unique_ptr<UnwritableFolder> readOnly;
-    if (how == "refuses") {
-        driver.expect("KeyNumberLimit", [&](QWidget* d) {
-            if (rollBackFails)
-                readOnly.reset(new UnwritableFolder(m_folder));
-            ModalDialogDriver::click(d, "CloseButton");
-        });
-    }
+    QObject listening;
+    // The folder turns read-only once the file has its new name and the
+    // mouse's buttons have been written (after the button page's own slot).
+    if (rollBackFails)
+        connect(PostMsg::GetInstance(), &PostMsg::SigMacroRename, &listening,
+                [&] { readOnly.reset(new UnwritableFolder(m_folder)); });
+    // Said once the file has its name back (or could not get it back): no
+    // notice runs in the middle of the rename.
+    if (how == "refuses")
+        driver.expect("KeyNumberLimit", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
     QString notChanged;
     if (rollBackFails) {
         driver.expect("MacroFileRefused", [&](QWidget* d) {

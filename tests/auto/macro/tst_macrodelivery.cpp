@@ -434,9 +434,10 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         const int button = macro == "beta" ? kBetaButton : kAlphaButton;
         QTRY_COMPARE_WITH_TIMEOUT(mouseRecord("m8", button).toHex(' '), onMouse.toHex(' '), 15000);
         QCOMPARE(profileRecord(0, button).toHex(' '), onMouse.toHex(' '));
+        // The button's own function follows the cleared record in a write of its own.
         if (deleted)
-            QCOMPARE(HidSimControl::configImage("m8").mid(mappingOffset(kAlphaButton), 3).toHex(' '),
-                     QByteArray("01 02 00"));
+            QTRY_COMPARE_WITH_TIMEOUT(HidSimControl::configImage("m8").mid(mappingOffset(kAlphaButton), 3).toHex(' '),
+                                      QByteArray("01 02 00"), 15000);
     } else {
         // Nothing reached m8 while it was away (nor m11): the save waits.
         QTest::qWait(Timing::scaled(MacroDelivery::kHoldMs) * 2);
