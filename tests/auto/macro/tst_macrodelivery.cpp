@@ -142,6 +142,14 @@ private:
     void clickSave() { QTest::mouseClick(saveButton(), Qt::LeftButton); }
     bool sleep(bool asleep);
     bool switchAtTheMouse(int profile);
+    // The Buttons page's profile box, as the person chooses there.
+    bool chooseInTheProgram(int profile);
+    // The program closed (on m8's pages) and started again with m8 on `profile`.
+    bool startAgainOn(int profile);
+    // The right button given `name` on the Buttons page.
+    void bindOnTheRightButton(const QString& name);
+    // Lets what has been queued so far run.
+    static void flushQueued();
     QByteArray mouseRecord(const QString& mouse, int button) const
     {
         return HidSimControl::configImage(mouse).mid(recordOffset(button), 592);
@@ -184,10 +192,15 @@ void tst_MacroDelivery::init()
     // As the top window leaves them once the device list has been shown.
     g_UiReady = true;
     g_DeviceModelId = 8;
+    // The rows of a save made where no button plays alpha start on Profile 2.
+    const bool onProfileTwo = QByteArray(QTest::currentDataTag()).startsWith("saved where nothing plays it");
+    QVERIFY(HidSimControl::switchProfile("m8", onProfileTwo ? 1 : 0));
     m_page.reset(new Dialog);
     m_page->show();
     QVERIFY(m_fixture.openDevice("r8"));
-    QVERIFY(buttonPageShows("alpha"));
+    if (!onProfileTwo)
+        QVERIFY(buttonPageShows("alpha"));
+    QCOMPARE(PendingMacroSaves::Target::current().profile, onProfileTwo ? 1 : 0);
     QCOMPARE(macroList()->count(), 2);
 }
 
@@ -249,6 +262,56 @@ bool tst_MacroDelivery::switchAtTheMouse(int profile)
         const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
         return m_fixture.pages()->count("Form") > forms && now.imageRead && now.profile == profile;
     }, 15000);
+}
+
+bool tst_MacroDelivery::chooseInTheProgram(int profile)
+{
+    const int forms = m_fixture.pages()->count("Form");
+    emit m_page->findChild<Buttoninterface*>()->form()->ProjectChoose->activated(profile);
+    return QTest::qWaitFor([this, forms, profile] {
+        const PendingMacroSaves::Target now = PendingMacroSaves::Target::current();
+        return m_fixture.pages()->count("Form") > forms && now.imageRead && now.profile == profile;
+    }, 15000);
+}
+
+bool tst_MacroDelivery::startAgainOn(int profile)
+{
+    m_page->on_CloseButton_clicked();
+    UsbServer_Exit();
+    m_page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!QTest::qWaitFor([] { return HidSimControl::callbacksIdle(); }, 5000))
+        return false;
+    DeviceLinkFixture::resetDeviceLinkState();
+    HeldChanges::resetForTests();
+    MacroDelivery::instance()->resetForTests();
+    // As a new process reads the person's settings.
+    SettingsStore::resetForTests();
+    if (!HidSimControl::switchProfile("m8", profile))
+        return false;
+    g_UiReady = true;
+    m_page.reset(new Dialog);
+    m_page->show();
+    return m_fixture.openDevice("r8") && QTest::qWaitFor([this] { return macroList()->count() > 0; }, 15000);
+}
+
+void tst_MacroDelivery::bindOnTheRightButton(const QString& name)
+{
+    Ui_Buttoninterface* ui = m_page->findChild<Buttoninterface*>()->form();
+    QTest::mouseClick(ui->button("RightKey"), Qt::LeftButton);
+    QVERIFY(ui->button("RightKey")->isChecked());
+    QTest::mouseClick(ui->button("DPI_10"), Qt::LeftButton);
+    auto* macro = m_page->findChild<QToolButton*>("Macro_" + name);
+    QVERIFY2(macro, qPrintable(name));
+    QTest::mouseClick(macro, Qt::LeftButton);
+}
+
+void tst_MacroDelivery::flushQueued()
+{
+    bool ran = false;
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
 }
 
 QByteArray tst_MacroDelivery::profileRecord(int profile, int button) const
@@ -316,6 +379,32 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext_data()
         << "another mouse" << "alpha" << QByteArray(kAlphaSaved) << old << QStringList{"alpha@m8/0"};
     QTest::newRow("a refusal by a full mouse") << "refused" << "alpha" << QByteArray(kAlphaSaved) << old
                                                << QStringList();
+    // Saved on Profile 2, where no button plays alpha: it waits for a profile
+    // that does, whatever comes next.
+    QTest::newRow("saved where nothing plays it, then the playing profile chosen in the program")
+        << "not played, chosen in the program" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
+    QTest::newRow("saved where nothing plays it, then the playing profile chosen on the mouse")
+        << "not played, chosen on the mouse" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
+    QTest::newRow("saved where nothing plays it, then closed and started on the playing profile")
+        << "not played, started again" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
+    QTest::newRow("saved where nothing plays it, renamed, then the playing profile")
+        << "not played, renamed, switched" << "gamma" << QByteArray(kAlphaSaved)
+        << macroRecordBytes("gamma", 2, savedEvents()) << QStringList();
+    // Nothing of the save is left; the mouse's macro becomes a file again.
+    QTest::newRow("saved where nothing plays it, deleted, then the playing profile")
+        << "not played, deleted, switched" << "alpha" << QByteArray(kAlpha) << old << QStringList();
+    QTest::newRow("saved where nothing plays it, then given to a button there")
+        << "not played, bound" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
+    // The mouse away: the rename is not done, the delete is; the mouse is
+    // woken, and read, inside the offline notice the click raised.
+    QTest::newRow("the mouse asleep before the save, renamed, woken inside the notice")
+        << "asleep before, renamed, woken inside the notice" << "alpha" << QByteArray(kAlphaSaved) << saved
+        << QStringList();
+    QTest::newRow("the mouse asleep before the save, deleted, woken inside the notice")
+        << "asleep before, deleted, woken inside the notice" << "alpha" << QByteArray(kAlpha) << old
+        << QStringList();
+    QTest::newRow("renamed, the mouse gone as the write reaches it")
+        << "renamed, gone mid-write" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
 }
 
 void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
@@ -325,6 +414,7 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, onMouse);
     QFETCH(QStringList, record);
+    const QByteArray old = macroRecordBytes("alpha", 3, alphaEvents());
     const bool asleepBefore = way.startsWith("asleep before") || way == "another mouse";
     // The hold between a save and its delivery, made to last while what comes
     // next is set up, and then ended as its time would end it.
@@ -335,16 +425,23 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         hold->start(0);
         return QTest::qWaitFor([hold] { return !hold->isActive(); }, 15000);
     };
+    const bool notPlayed = way.startsWith("not played");
     ModalDialogDriver driver;
+    // The name asked, or the delete confirmed, as the click comes (a read's
+    // wait dialog may come before).
+    auto answerTheQuestion = [&driver, way] {
+        if (way == "rename, save" || way.contains("renamed"))
+            driver.expect("QuestionDialog", [](QWidget* d) {
+                QTest::keyClicks(d->findChild<QLineEdit*>(), "gamma");
+                ModalDialogDriver::click(d, "NewHong");
+            });
+        else if (way == "delete, save" || way.contains("deleted"))
+            driver.expect("DeleteConfirm", [](QWidget* d) { ModalDialogDriver::click(d, "NewHong"); });
+    };
     if (way == "refused")
         driver.expect("KeyNumberLimit", [](QWidget* d) { ModalDialogDriver::click(d, "CloseButton"); });
-    else if (way == "rename, save")
-        driver.expect("QuestionDialog", [](QWidget* d) {
-            QTest::keyClicks(d->findChild<QLineEdit*>(), "gamma");
-            ModalDialogDriver::click(d, "NewHong");
-        });
-    else if (way == "delete, save")
-        driver.expect("DeleteConfirm", [](QWidget* d) { ModalDialogDriver::click(d, "NewHong"); });
+    else if (!notPlayed && !way.contains("inside the notice"))
+        answerTheQuestion();
 
     select("alpha");
     removeLastEvent();
@@ -404,6 +501,59 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
             clickSave();
             select("alpha");
             select("beta");
+        } else if (notPlayed) {
+            // Its delivery finds no button of this profile playing it: the
+            // save waits, for any profile that plays it.
+            QVERIFY(holdOver());
+            flushQueued();
+            QCOMPARE(recorded(), QStringList{"alpha@m8/-1"});
+            QCOMPARE(fileBytes(macroPath("alpha")), QByteArray(kAlphaSaved));
+            answerTheQuestion();
+            if (way.contains("renamed"))
+                editor()->RenameMacro();
+            else if (way.contains("deleted"))
+                QTest::mouseClick(editor()->findChild<QToolButton*>("DeleteHong"), Qt::LeftButton);
+            if (way.endsWith("in the program"))
+                QVERIFY(chooseInTheProgram(0));
+            else if (way.endsWith("on the mouse") || way.endsWith("switched"))
+                QVERIFY(switchAtTheMouse(0));
+            else if (way.endsWith("started again"))
+                QVERIFY(startAgainOn(0));
+            else if (way.endsWith("bound"))
+                bindOnTheRightButton("alpha");
+        } else if (way.endsWith("woken inside the notice")) {
+            // The save's own delivery meets the mouse away.
+            QVERIFY(holdOver());
+            flushQueued();
+            // The top window's notice opens once the click that raised it has
+            // returned; the person wakes the mouse there, and it is read.
+            QObject notice;
+            bool woken = false;
+            connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, &notice, [&] {
+                if (woken)
+                    return;
+                woken = true;
+                const int forms = m_fixture.pages()->count("Form");
+                QVERIFY(sleep(false));
+                QVERIFY(QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms; }, 15000));
+                flushQueued();
+            }, Qt::QueuedConnection);
+            answerTheQuestion();
+            if (way.contains("renamed"))
+                editor()->RenameMacro();
+            else
+                QTest::mouseClick(editor()->findChild<QToolButton*>("DeleteHong"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(woken, 30000);
+        } else if (way == "renamed, gone mid-write") {
+            holdLong();
+            HidSimControl::loseMouseAtWrite(1);
+            editor()->RenameMacro();
+            QVERIFY(QFile::exists(macroPath("alpha")));
+            QCOMPARE(recorded(), QStringList{"alpha@m8/0"});
+            const int forms = m_fixture.pages()->count("Form");
+            QVERIFY(sleep(false));
+            QVERIFY(QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms; }, 15000));
+            QVERIFY(holdOver());
         } else if (way == "another mouse") {
             // Left for r11, whose mouse plays its own alpha.
             m_page->on_UpArrow_clicked();
@@ -425,7 +575,10 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         QTRY_VERIFY_WITH_TIMEOUT(m_fixture.pages()->count("Form") > forms, 15000);
     }
     const bool deleted = way == "delete, save";
-    const bool tellsNothing = !(asleepBefore || way == "asleep during, woken" || way == "refused");
+    const bool tellsNothing
+        = !(asleepBefore || way == "asleep during, woken" || way == "refused" || way.endsWith("mid-write"));
+    // What the last step set going (a notice asked for) has run.
+    flushQueued();
     if (way != "refused")
         QVERIFY2(!driver.seen().contains("KeyNumberLimit"), qPrintable(driver.seen().join(',')));
     if (way != "another mouse" && way != "asleep before") {
@@ -433,7 +586,8 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         QTRY_COMPARE_WITH_TIMEOUT(recorded(), record, 15000);
         const int button = macro == "beta" ? kBetaButton : kAlphaButton;
         QTRY_COMPARE_WITH_TIMEOUT(mouseRecord("m8", button).toHex(' '), onMouse.toHex(' '), 15000);
-        QCOMPARE(profileRecord(0, button).toHex(' '), onMouse.toHex(' '));
+        // Given to a button of Profile 2, Profile 1 keeps the copy it plays.
+        QCOMPARE(profileRecord(0, button).toHex(' '), (way.endsWith("bound") ? old : onMouse).toHex(' '));
         // The button's own function follows the cleared record in a write of its own.
         if (deleted)
             QTRY_COMPARE_WITH_TIMEOUT(HidSimControl::configImage("m8").mid(mappingOffset(kAlphaButton), 3).toHex(' '),
@@ -447,8 +601,10 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
                  macroRecordBytes("alpha", 1, ev(0, 1, 0x06, 0)).toHex(' '));
     }
     QCOMPARE(fileBytes(macroPath(macro)), file);
-    if (way == "rename, save")
+    if (macro == "gamma")
         QVERIFY(!QFile::exists(macroPath("alpha")));
+    if (way.contains("renamed") && macro == "alpha")
+        QVERIFY(!QFile::exists(macroPath("gamma")));
     if (way == "older copy" || way.contains("second save")) {
         QCOMPARE(macroList()->currentItem()->text(), QString("alpha"));
         QCOMPARE(shownRows().join(','), QString(way == "older copy" ? "A,10ms,A" : "A,10ms,A,10ms,Left button,10ms,Left button"));
