@@ -6,6 +6,7 @@
 #include "DeviceLinkFixture.h"
 #include "ImageBytes.h"
 #include "ModalDialogDriver.h"
+#include "QueuedCalls.h"
 #include "UnwritableFolder.h"
 
 #include "app/Globals.h"
@@ -144,6 +145,7 @@ private slots:
     void renameReachesEveryButton();
     void aSaveHeldBackIsSentBeforeItIsOvertaken_data();
     void aSaveHeldBackIsSentBeforeItIsOvertaken();
+    void aSaveOnTheWayOutIsNotHeld_data();
     void aSaveOnTheWayOutIsNotHeld();
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart_data();
     void aSaveKeptAtTheEndReachesTheMouseAtTheNextStart();
@@ -837,7 +839,9 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
     QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
     QCOMPARE(fileBytes(macroPath("m")), QByteArray("4\n0x04 1 0\n10ms\n0x04 1 1\n"));
     if (mouseAway) {
-        // No offline notice either: it would stop the end until someone closed it.
+        // No offline notice either, not even one asked for once the delivery
+        // has returned: it would stop the end until someone closed it.
+        QVERIFY(runQueuedCalls());
         QCOMPARE(m_fixture.pages()->count("MouseOffLineo"), offline);
         QCOMPARE(mouseRecord(1).toHex(' '), oldRecord.toHex(' '));
         QVERIFY(aSaveWaits("m"));
@@ -862,20 +866,41 @@ void tst_ButtonMacros::aSaveHeldBackIsSentBeforeItIsOvertaken()
 }
 
 // A save clicked once the program's end has begun (during its waits) goes at
-// once: the link closes after them, and the end does not sit out a hold.
+// once: the link closes after them, and the end does not sit out a hold. One
+// the mouse has no room for is not put to the person then: no one is left to
+// answer, and the end would wait for them.
+void tst_ButtonMacros::aSaveOnTheWayOutIsNotHeld_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("taken") << false;
+    QTest::newRow("refused by a full mouse") << true;
+}
+
 void tst_ButtonMacros::aSaveOnTheWayOutIsNotHeld()
 {
+    QFETCH(bool, refused);
     bindToTheSecondButton(kThreeKeys, threeKeysRecord());
     selectInEditor("m");
     editorEvents()->setCurrentRow(4);
     m_editor->on_DeleteKey_clicked();
     HeldChanges::finishForEnd();
     DeviceLinkFixture::clearCalls();
+    if (refused)
+        HidSimControl::failWrites(1);
+    ModalDialogDriver driver;
+    driver.forbidDialogs(true);
     m_editor->on_Save_clicked();
     QVERIFY(!holdTimer()->isActive());
     QCOMPARE(DeviceLinkFixture::callCount("ProtocolDataUpdate"), 1);
+    QVERIFY(runQueuedCalls());
+    QVERIFY2(driver.waitAllHandled(), qPrintable(driver.failures().join('\n')));
+    // Refused, the save no longer waits; the file keeps it.
+    if (refused)
+        QVERIFY(!aSaveWaits("m"));
+    QCOMPARE(fileBytes(macroPath("m")), QByteArray("1\n0x04 1 0\n10ms\n0x04 1 1\n"));
     const FlashDataMap sent = currentFlashData();
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), 592).toHex(' '), twoKeysRecord().toHex(' '));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&sent.macros[1]), 592).toHex(' '),
+             (refused ? threeKeysRecord() : twoKeysRecord()).toHex(' '));
 }
 
 // A save the mouse did not take because the program ended first (the mouse

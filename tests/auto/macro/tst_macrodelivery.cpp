@@ -8,6 +8,7 @@
 #include "DeviceLinkFixture.h"
 #include "ImageBytes.h"
 #include "ModalDialogDriver.h"
+#include "QueuedCalls.h"
 
 #include "app/Globals.h"
 #include "app/LanguageTables.h"
@@ -148,8 +149,7 @@ private:
     bool startAgainOn(int profile);
     // The right button given `name` on the Buttons page.
     void bindOnTheRightButton(const QString& name);
-    // Lets what has been queued so far run.
-    static void flushQueued();
+
     QByteArray mouseRecord(const QString& mouse, int button) const
     {
         return HidSimControl::configImage(mouse).mid(recordOffset(button), 592);
@@ -304,14 +304,6 @@ void tst_MacroDelivery::bindOnTheRightButton(const QString& name)
     auto* macro = m_page->findChild<QToolButton*>("Macro_" + name);
     QVERIFY2(macro, qPrintable(name));
     QTest::mouseClick(macro, Qt::LeftButton);
-}
-
-void tst_MacroDelivery::flushQueued()
-{
-    bool ran = false;
-    QObject context;
-    QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(ran);
 }
 
 QByteArray tst_MacroDelivery::profileRecord(int profile, int button) const
@@ -505,7 +497,7 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
             // Its delivery finds no button of this profile playing it: the
             // save waits, for any profile that plays it.
             QVERIFY(holdOver());
-            flushQueued();
+            QVERIFY(runQueuedCalls());
             QCOMPARE(recorded(), QStringList{"alpha@m8/-1"});
             QCOMPARE(fileBytes(macroPath("alpha")), QByteArray(kAlphaSaved));
             answerTheQuestion();
@@ -524,7 +516,7 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
         } else if (way.endsWith("woken inside the notice")) {
             // The save's own delivery meets the mouse away.
             QVERIFY(holdOver());
-            flushQueued();
+            QVERIFY(runQueuedCalls());
             // The top window's notice opens once the click that raised it has
             // returned; the person wakes the mouse there, and it is read.
             QObject notice;
@@ -536,7 +528,7 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
                 const int forms = m_fixture.pages()->count("Form");
                 QVERIFY(sleep(false));
                 QVERIFY(QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms; }, 15000));
-                flushQueued();
+                QVERIFY(runQueuedCalls());
             }, Qt::QueuedConnection);
             answerTheQuestion();
             if (way.contains("renamed"))
@@ -578,7 +570,7 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
     const bool tellsNothing
         = !(asleepBefore || way == "asleep during, woken" || way == "refused" || way.endsWith("mid-write"));
     // What the last step set going (a notice asked for) has run.
-    flushQueued();
+    QVERIFY(runQueuedCalls());
     if (way != "refused")
         QVERIFY2(!driver.seen().contains("KeyNumberLimit"), qPrintable(driver.seen().join(',')));
     if (way != "another mouse" && way != "asleep before") {
