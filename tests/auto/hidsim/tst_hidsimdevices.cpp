@@ -636,8 +636,11 @@ void tst_HidSimDevices::firmwareTransfer()
     HidSimControl::holdFirmwareTransfer(device, 30);
 
     QVERIFY(UsbUpgrade_Start(data, onProgress, 10000));
-    QVERIFY(kit::waitUntil(&HidSimControl::firmwareTransferHeld));
-    QCOMPARE(progressMessages().last(), QByteArray::fromHex("07011e"));  // 30 %, and no end
+    // Its progress stops at 30 %, with no end.
+    const QByteArray held = QByteArray::fromHex("07011e");
+    QVERIFY(kit::waitUntil([&held] { return progressMessages().contains(held); }));
+    QVERIFY(HidSimControl::firmwareTransferHeld());
+    QCOMPARE(progressMessages().last(), held);
     QVERIFY(!UsbUpgrade_Start(data, onProgress, 10000));  // one transfer at a time
     HidSimControl::holdFirmwareTransfer(device, -1);
     QByteArray end;
