@@ -16,7 +16,9 @@
 //             lightPresses
 //   receiver: id, kind (1, 2, 4, 8), cid, mid (default: those of its mouse),
 //             address ("1C0801"), firmware, plugged, lightMode (0..3), longRange, bootLoader
-//   top level also: failUpdateAt (the next firmware transfer fails at this percent)
+//   top level also: failUpdateAt (the next firmware transfer fails at this percent),
+//             holdUpdate ({"device": id, "atPercent": 1..100}: that device's firmware
+//             transfer stops there until the hold is cleared)
 
 #include <QByteArray>
 #include <QString>
@@ -100,6 +102,15 @@ public:
     // The next firmware transfer fails when it reaches this percent (0..100; -1
     // clears it). Kept in the scenario until a transfer takes it.
     static void failNextFirmwareTransfer(int atPercent);
+    // A firmware transfer of this device stops once it has written this percent
+    // (1..100; its progress up to there is reported) and goes on when the hold
+    // is cleared (-1) or moved, so a test can act in the middle of a transfer
+    // however slowly its threads run. Kept in the scenario, like the failure
+    // above, until cleared: reset() with a scenario without it clears it too.
+    // Unplugging the device or switching it off ends a held transfer as any other.
+    static void holdFirmwareTransfer(const QString& id, int atPercent);
+    // True while a firmware transfer waits at its hold.
+    static bool firmwareTransferHeld();
     // Puts a mouse or receiver into its boot loader or back to normal mode (false
     // while it is being updated).
     static bool setBootLoader(const QString& id, bool on, QString* error = nullptr);

@@ -142,6 +142,16 @@ void HidSimControl::failNextFirmwareTransfer(int atPercent)
     sim().failNextFirmware(atPercent);
 }
 
+void HidSimControl::holdFirmwareTransfer(const QString& id, int atPercent)
+{
+    sim().holdFirmware(id, atPercent);
+}
+
+bool HidSimControl::firmwareTransferHeld()
+{
+    return sim().firmwareHeld();
+}
+
 bool HidSimControl::setBootLoader(const QString& id, bool on, QString* error)
 {
     return sim().setBootLoader(id, on, error);

@@ -395,8 +395,12 @@ void Simulator::react(const Snapshot& before, const Snapshot& after)
         }
     }
     checkPairing();
-    if (m_upgrade.running && !upgradeTargetPresent())
+    if (m_upgrade.running && !upgradeTargetPresent()) {
         loseUpgradeTarget();
+    } else if (m_upgrade.running && m_upgrade.held && !holdsUpgradeAt(m_upgrade.percent)) {
+        m_upgrade.held = false;
+        continueUpgrade(m_upgrade.generation, m_upgrade.percent);
+    }
 }
 
 bool Simulator::takeWriteFailure()
@@ -1130,6 +1134,8 @@ bool Simulator::startUpgrade(const unsigned char* image, UsbUpgradeCallback call
 {
     Q_UNUSED(timeoutMs)
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A fault or hold another process just put in the folder applies to this transfer.
+    pollWorldFile();
     FirmwareImage img;
     if (!img.read(image, true) || m_upgrade.running)
         return false;
@@ -1213,24 +1219,39 @@ void Simulator::upgradeStep(quint64 generation, int percent)
             return;
         }
         postProgress(1, percent);
-        if (percent < 100) {
-            upgradeStep(generation, percent + 1);
+        if (holdsUpgradeAt(percent)) {
+            // Nothing is scheduled: the change of the world that lifts the hold goes on.
+            m_upgrade.held = true;
             return;
         }
-        const uint32_t crc = FirmwareImage::crc32(m_upgrade.image.payload);
-        const bool ok = crc == m_upgrade.image.payloadCrc;
-        setLogLine(5, ok ? QString("Verify: CRC-32 %1 matches").arg(crc, 8, 16, QChar('0'))
-                         : QString("Verify: CRC-32 %1 differs from the image's %2")
-                               .arg(crc, 8, 16, QChar('0'))
-                               .arg(m_upgrade.image.payloadCrc, 8, 16, QChar('0')));
-        if (!ok) {
-            finishUpgrade(false, percent);
-            return;
-        }
-        scheduleAt(Clock::now() + scaled(kBootRestartUs), [this, generation] {
-            if (m_upgrade.generation == generation && m_upgrade.running)
-                finishUpgrade(true, 100);
-        });
+        continueUpgrade(generation, percent);
+    });
+}
+
+bool Simulator::holdsUpgradeAt(int percent) const
+{
+    return m_world.holdUpdateAt == percent && m_world.holdUpdateOf == m_upgrade.target;
+}
+
+void Simulator::continueUpgrade(quint64 generation, int percent)
+{
+    if (percent < 100) {
+        upgradeStep(generation, percent + 1);
+        return;
+    }
+    const uint32_t crc = FirmwareImage::crc32(m_upgrade.image.payload);
+    const bool ok = crc == m_upgrade.image.payloadCrc;
+    setLogLine(5, ok ? QString("Verify: CRC-32 %1 matches").arg(crc, 8, 16, QChar('0'))
+                     : QString("Verify: CRC-32 %1 differs from the image's %2")
+                           .arg(crc, 8, 16, QChar('0'))
+                           .arg(m_upgrade.image.payloadCrc, 8, 16, QChar('0')));
+    if (!ok) {
+        finishUpgrade(false, percent);
+        return;
+    }
+    scheduleAt(Clock::now() + scaled(kBootRestartUs), [this, generation] {
+        if (m_upgrade.generation == generation && m_upgrade.running)
+            finishUpgrade(true, 100);
     });
 }
 
@@ -1652,6 +1673,28 @@ void Simulator::failNextFirmware(int atPercent)
     std::lock_guard<std::mutex> lock(m_mutex);
     const int at = atPercent < 0 ? -1 : qMin(atPercent, 100);
     mutate([at](World& w, QString*) { w.failUpdateAt = at; return true; }, nullptr);
+}
+
+void Simulator::holdFirmware(const QString& id, int atPercent)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int at = atPercent < 1 || id.isEmpty() ? -1 : qMin(atPercent, 100);
+    const QString of = at < 0 ? QString() : id;
+    pollWorldFile();
+    if (m_world.holdUpdateAt == at && m_world.holdUpdateOf == of)
+        return;  // the folder is left as it is
+    mutate([&](World& w, QString*) {
+        w.holdUpdateOf = of;
+        w.holdUpdateAt = at;
+        return true;
+    }, nullptr);
+}
+
+bool Simulator::firmwareHeld()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    runDueTimers();
+    return m_upgrade.running && m_upgrade.held;
 }
 
 bool Simulator::setBootLoader(const QString& id, bool on, QString* error)

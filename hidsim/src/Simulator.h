@@ -98,6 +98,8 @@ public:
     void failWrites(int count);
     void loseMouseAtWrite(int nth);
     void failNextFirmware(int atPercent);
+    void holdFirmware(const QString& id, int atPercent);
+    bool firmwareHeld();
     bool setBootLoader(const QString& id, bool on, QString* error);
     void setTimeScale(double factor);
     double timeScale();
@@ -160,6 +162,7 @@ private:
         QString target;
         int failAt = -1;
         int percent = 0;  // written so far
+        bool held = false;  // stopped at percent by the scenario's hold
         Clock::duration step{};
         quint64 generation = 0;
     };
@@ -215,6 +218,9 @@ private:
     bool fits(const FirmwareImage& image, const World::Mouse& m) const;
     bool fits(const FirmwareImage& image, const World::Receiver& r) const;
     void upgradeStep(quint64 generation, int percent);
+    // What follows the block that brought the transfer to `percent`.
+    void continueUpgrade(quint64 generation, int percent);
+    bool holdsUpgradeAt(int percent) const;
     void finishUpgrade(bool success, int percent);
     // Whether the device being updated is still connected and switched on.
     bool upgradeTargetPresent() const;

@@ -224,6 +224,17 @@ bool World::fromJson(const QByteArray& json, World* world, QString* error)
         }
         w.failUpdateAt = at;
     }
+    if (root.contains("holdUpdate")) {
+        const QJsonObject hold = root.value("holdUpdate").toObject();
+        const int at = hold.value("atPercent").toInt(-1);
+        const QString of = hold.value("device").toString();
+        if (!validId(of) || at < 1 || at > 100) {
+            *error = "\"holdUpdate\" must be {\"device\": ID, \"atPercent\": 1..100}";
+            return false;
+        }
+        w.holdUpdateOf = of;
+        w.holdUpdateAt = at;
+    }
     QSet<QString> ids;
     auto takeId = [&](const QJsonObject& o, const QString& where, QString* id) {
         *id = o.value("id").toString();
@@ -328,6 +339,8 @@ QByteArray World::toJson() const
     root.insert("vendorId", vendorId);
     if (failUpdateAt >= 0)
         root.insert("failUpdateAt", failUpdateAt);
+    if (holdUpdateAt >= 0)
+        root.insert("holdUpdate", QJsonObject{{"device", holdUpdateOf}, {"atPercent", holdUpdateAt}});
     QJsonArray mouseArray;
     for (const Mouse& m : mice) {
         QJsonObject o;

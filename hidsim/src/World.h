@@ -57,6 +57,10 @@ public:
     QString vendorId = "3A7C";
     // The next firmware transfer fails when it reaches this percent; -1 none.
     int failUpdateAt = -1;
+    // While set, a firmware transfer of this device stops once it has written
+    // holdUpdateAt percent and goes on when the hold is cleared or moved.
+    QString holdUpdateOf;
+    int holdUpdateAt = -1;
     QVector<Mouse> mice;
     QVector<Receiver> receivers;
 

@@ -8,7 +8,8 @@
 //   then "queued" is reported);
 //   update (opens the first listed device as a person does, then starts the
 //   firmware update of its settings page: "update started", then "stage
-//   receiver" and "stage mouse" as each stage's transfer runs);
+//   receiver" and "stage mouse" as each stage's transfer runs, and "end begun"
+//   once the program's end has begun, also while that end waits for a transfer);
 // With "running", "qt state <file>": where Qt keeps its own state (its file
 // dialogs') in this start.
 // Every termination signal the program takes is reported as "requested <n>";
@@ -110,6 +111,15 @@ void startUpdate(DialogMain* window)
         FormSetting* settings = window->homePage()->findChild<FormSetting*>();
         if (settings && settings->StartUpdate()) {
             say("update started");
+            // Timers run inside the end's wait for the transfer under way.
+            auto* ending = new QTimer(qApp);
+            QObject::connect(ending, &QTimer::timeout, [ending] {
+                if (g_ProgramEnding) {
+                    ending->stop();
+                    say("end begun");
+                }
+            });
+            ending->start(20);
             return;
         }
         // Why: the update dialog's status line.

@@ -137,6 +137,8 @@ bool DeviceLinkFixture::setUpShipped(const QByteArray& scenario)
 
 void DeviceLinkFixture::tearDown()
 {
+    // A transfer a failed test left held would keep every wait for its end waiting.
+    HidSimControl::holdFirmwareTransfer(QString(), -1);
     if (g_Worker) {
         g_WorkerPollTimer->stop();
         Worker::StopRun();

@@ -31,6 +31,8 @@ const char kUsage[] =
     "  dump MOUSE [OFFSET [LENGTH]]  the mouse's configuration image in hex; with\n"
     "                                OFFSET only LENGTH bytes (default 1) from there\n"
     "  fail-update PERCENT|off       the next firmware update fails at PERCENT\n"
+    "  hold-update ID PERCENT|off    a firmware update of ID stops at PERCENT\n"
+    "                                until the hold is taken off\n"
     "  bootloader ID on|off          put a mouse or receiver into its boot loader,\n"
     "                                or back to normal mode\n";
 
@@ -152,6 +154,13 @@ int main(int argc, char** argv)
         if (args[0] != "off" && (!number(args[0], &percent) || percent < 0 || percent > 100))
             return usage("fail-update takes a percent 0..100 or off");
         HidSimControl::failNextFirmwareTransfer(percent);
+        return 0;
+    }
+    if (command == "hold-update" && args.size() == 2) {
+        int percent = -1;
+        if (args[1] != "off" && (!number(args[1], &percent) || percent < 1 || percent > 100))
+            return usage("hold-update takes a device and a percent 1..100 or off");
+        HidSimControl::holdFirmwareTransfer(args[0], percent);
         return 0;
     }
     if (command == "bootloader" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

@@ -146,7 +146,9 @@ void tst_UpdateRecords::aRecordForATransferThatNeverStartsIsTakenBack()
         bool answered = false;
         UpdateRecords::writeFailureBeforeTransfer(receiver(), asker.get(), [&](Record) { answered = true; });
         asker.reset();
-        QTest::qWait(100);
+        // The record is written (each read waits for the writes before it) and
+        // goes once the answer has come to nobody, however late that is.
+        QTRY_COMPARE_WITH_TIMEOUT(UpdateRecords::failure(), QString(), 30000);
         QVERIFY(!answered);
     } else {
         // The answer would come through the event loop, which has ended.

@@ -52,6 +52,7 @@ private slots:
     void buttonPress();
     void dump();
     void failUpdateAndBootLoader();
+    void holdUpdate();
     void profile();
     void switchIsToldBeforeTheNextAnswer();
     void errors_data();
@@ -183,6 +184,26 @@ void tst_HidSimCtl::failUpdateAndBootLoader()
     QCOMPARE(hidsimctl({"fail-update", "off"}).exitCode, 0);
 }
 
+// Held from another process, a transfer waits at its percent until that
+// process takes the hold off.
+void tst_HidSimCtl::holdUpdate()
+{
+    const QByteArray image = kit::firmwareImage(210, 51, 7, "ORX-M7", 1, 5);
+    g_endResult = -1;
+    QCOMPARE(hidsimctl({"hold-update", "m7", "30"}).exitCode, 0);
+    QVERIFY(HidSimControl::scenario().contains("\"holdUpdate\""));
+    QVERIFY(UsbUpgrade_Start(reinterpret_cast<const unsigned char*>(image.constData()), onUpgrade, 10000));
+    QVERIFY(kit::waitUntil(&HidSimControl::firmwareTransferHeld, 10000));
+    QCOMPARE(g_endResult.load(), -1);
+    QVERIFY(hidsimctl({"list"}).out.contains(QRegularExpression("\\nm7 .* boot-loader ")));
+
+    QCOMPARE(hidsimctl({"hold-update", "m7", "off"}).exitCode, 0);
+    QVERIFY(kit::waitUntil([] { return g_endResult >= 0; }, 10000));
+    QCOMPARE(g_endResult.load(), 1);
+    QVERIFY(!HidSimControl::scenario().contains("holdUpdate"));
+    QVERIFY(hidsimctl({"list"}).out.contains(QRegularExpression("\\nm7 .* v1\\.5 ")));
+}
+
 void tst_HidSimCtl::profile()
 {
     kit::openLink("r8");
@@ -251,6 +272,7 @@ void tst_HidSimCtl::errors_data()
     QTest::newRow("profile of a switched-off mouse") << QStringList{"profile", "m17", "1"} << 2 << "switched off";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 1 << "unknown command";
     QTest::newRow("fail-update above 100") << QStringList{"fail-update", "101"} << 1 << "0..100";
+    QTest::newRow("hold-update at 0") << QStringList{"hold-update", "m7", "0"} << 1 << "1..100";
     QTest::newRow("boot loader of nothing") << QStringList{"bootloader", "nothing", "on"} << 2 << "no device";
     QTest::newRow("unplug a mouse that is not on its cable") << QStringList{"unplug", "m8"} << 2 << "not on its cable";
     QTest::newRow("unplug a receiver that is not plugged in") << QStringList{"unplug", "r23"} << 2 << "not plugged in";

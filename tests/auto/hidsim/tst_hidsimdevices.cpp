@@ -632,12 +632,17 @@ void tst_HidSimDevices::firmwareTransfer()
     const unsigned char* data = reinterpret_cast<const unsigned char*>(image.constData());
     if (failAt >= 0)
         HidSimControl::failNextFirmwareTransfer(failAt);
-    // About 100 ms a transfer: still running at the second start below, also on a
-    // busy machine.
-    HidSimControl::setTimeScale(0.07);
+    // Held before its end, the transfer still runs at the second start below.
+    HidSimControl::holdFirmwareTransfer(device, 30);
 
     QVERIFY(UsbUpgrade_Start(data, onProgress, 10000));
+    // Its progress stops at 30 %, with no end.
+    const QByteArray held = QByteArray::fromHex("07011e");
+    QVERIFY(kit::waitUntil([&held] { return progressMessages().contains(held); }));
+    QVERIFY(HidSimControl::firmwareTransferHeld());
+    QCOMPARE(progressMessages().last(), held);
     QVERIFY(!UsbUpgrade_Start(data, onProgress, 10000));  // one transfer at a time
+    HidSimControl::holdFirmwareTransfer(device, -1);
     QByteArray end;
     QVERIFY(transferEnded(&end));
     QCOMPARE(int(end[0]), 7);
@@ -715,16 +720,11 @@ void tst_HidSimDevices::transferFailsWhenItsDeviceGoes()
     QFETCH(QString, device);
     QFETCH(QString, action);
     const unsigned char* data = reinterpret_cast<const unsigned char*>(image.constData());
-    // Half a second of writing: the device leaves well before the end.
-    HidSimControl::setTimeScale(1);
+    // Held at 5 %: the device leaves in the middle of the transfer.
+    HidSimControl::holdFirmwareTransfer(device, 5);
 
     QVERIFY(UsbUpgrade_Start(data, onProgress, 10000));
-    QVERIFY(kit::waitUntil([] {
-        for (const QByteArray& m : progressMessages())
-            if (m[1] == 1 && m[2] >= 5)
-                return true;
-        return false;
-    }));
+    QVERIFY(kit::waitUntil(&HidSimControl::firmwareTransferHeld));
     QString error;
     QVERIFY2(action == "unplug" ? HidSimControl::unplug(device, &error) : HidSimControl::setPowered(device, false, &error),
              qPrintable(error));
@@ -734,7 +734,7 @@ void tst_HidSimDevices::transferFailsWhenItsDeviceGoes()
     for (const QByteArray& m : progressMessages())
         QVERIFY(m[1] != 1 || int(m[2]) < 100);
     QVERIFY(QByteArray(UsbUpgradeC_GetLogs()[7]).startsWith("Result: failed"));
-    HidSimControl::setTimeScale(0.01);
+    HidSimControl::holdFirmwareTransfer(device, -1);
 
     // Still away, it is not found in its boot loader, so nothing offers its repair.
     int count = 5;

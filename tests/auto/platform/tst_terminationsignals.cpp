@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -192,9 +194,13 @@ void tst_TerminationSignals::transferFinishesFirst()
     const QString home = dir.path() + "/home";
     const QString simDir = home + "/hidsim";
     QVERIFY(QDir().mkpath(simDir));
+    // The stage's transfer waits a quarter of the way until the signals are in.
+    const QString device = stage == "receiver" ? "r23" : "m23";
+    QJsonObject world = QJsonDocument::fromJson(kPairOnCable).object();
+    world["holdUpdate"] = QJsonObject{{"device", device}, {"atPercent", 25}};
     QFile scenario(simDir + "/scenario.json");
     QVERIFY(scenario.open(QIODevice::WriteOnly));
-    scenario.write(kPairOnCable);
+    scenario.write(QJsonDocument(world).toJson());
     scenario.close();
 
     // The update's texts (its captions are compared) come from the shipped language files.
@@ -202,21 +208,24 @@ void tst_TerminationSignals::transferFinishesFirst()
     QVERIFY(QDir(appDir + "/Language").removeRecursively());
     QVERIFY(QFile::link(QStringLiteral(DESKLINK_APP_DIR) + "/Language", appDir + "/Language"));
     ProbeProcess probe(home, appDir, "update");
-    // The devices at their own speed, so that a transfer lasts as long as a real one.
-    QProcessEnvironment env = probe.processEnvironment();
-    env.insert("HIDSIM_TIME_SCALE", "1");
-    probe.setProcessEnvironment(env);
     probe.start();
     QVERIFY2(probe.waitForLine("update "), qPrintable(probe.lines().join('\n') + probe.errors()));
     QVERIFY2(!probe.lineStartingWith("update started").isNull(), qPrintable(probe.lines().join('\n')));
     QVERIFY2(probe.waitForLine("stage " + stage), qPrintable(probe.lines().join('\n') + probe.errors()));
-    QVERIFY2(listed(simDir, stage == "receiver" ? "r23" : "m23").contains("boot-loader"),
+    QVERIFY2(listed(simDir, device).contains("boot-loader"),
              qPrintable(listed(simDir, "r23") + '\n' + listed(simDir, "m23")));
 
     QElapsedTimer clock;
     clock.start();
     for (int sig : signalList)
         QCOMPARE(::kill(pid_t(probe.processId()), sig), 0);
+    // Let go once the end waits for the transfer; the program has said nothing
+    // of it since the hold, so this comes well within its silence limit.
+    QVERIFY2(probe.waitForLine("end begun"), qPrintable(probe.lines().join('\n') + probe.errors()));
+    QProcess release;
+    release.start(QStringLiteral(DESKLINK_APP_DIR) + "/hidsimctl", {"--dir", simDir, "hold-update", device, "off"});
+    QVERIFY(release.waitForFinished(30000));
+    QCOMPARE(release.exitCode(), 0);
     QVERIFY2(probe.finish(60000), "the program did not end after the signal");
     const qint64 took = clock.elapsed();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
@@ -228,12 +237,11 @@ void tst_TerminationSignals::transferFinishesFirst()
     const QString both = receiver + '\n' + mouse;
     QVERIFY2(!receiver.isEmpty() && !mouse.isEmpty(), qPrintable(both));
     QVERIFY2(!both.contains("boot-loader"), qPrintable(both));
-    // The stage under way finished. The mouse's runs only if it had started
-    // before the signal was taken (a slow machine): its progress then shows.
+    // The stage under way finished; the mouse's, after the receiver's, does
+    // not start once the end has begun.
     QVERIFY2(receiver.contains(" v1.4 "), qPrintable(both));
-    const bool mouseStageRan = !probe.lineStartingWith("stage mouse").isNull();
-    QVERIFY(stage == "receiver" || mouseStageRan);
-    QVERIFY2(mouse.contains(mouseStageRan ? " v1.4 " : " v1.3 "), qPrintable(both));
+    QCOMPARE(!probe.lineStartingWith("stage mouse").isNull(), stage == "mouse");
+    QVERIFY2(mouse.contains(stage == "mouse" ? " v1.4 " : " v1.3 "), qPrintable(both));
     QVERIFY2(!registryText(home).contains("UpdateFailInfo"), registryText(home).constData());
     qInfo("ended %lld ms after the signal", took);
 }

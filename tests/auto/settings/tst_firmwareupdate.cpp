@@ -566,9 +566,7 @@ void tst_FirmwareUpdate::interruptedRunIsRepaired()
     std::unique_ptr<FormSetting> page(new FormSetting);
     page->show();
     PostMsg::GetInstance()->PostSetver(0);
-    // At full library time a transfer lasts long enough to be cut in its middle;
-    // the mouse's runs so once the receiver's has ended.
-    const double scale = HidSimControl::timeScale();
+    const QString id = stage == "receiver" ? "r11" : "m11";
     if (how == "fail" && resume)
         // The mouse the record names goes first; the receiver's transfer fails.
         connect(PostMsg::GetInstance(), &PostMsg::SigLabelText, page.get(), [](int index, const QString&) {
@@ -577,25 +575,15 @@ void tst_FirmwareUpdate::interruptedRunIsRepaired()
         });
     else if (how == "fail")
         HidSimControl::failNextFirmwareTransfer(40);
-    else if (stage == "receiver")
-        HidSimControl::setTimeScale(1);
     else
-        connect(PostMsg::GetInstance(), &PostMsg::SigLabelText, page.get(), [](int index, const QString&) {
-            if (index == 0)
-                HidSimControl::setTimeScale(1);
-        });
-    // Both devices are updated: the receiver fills 0..50 %, the mouse 50..100 %.
-    bool reached = false;
-    connect(PostMsg::GetInstance(), &PostMsg::SigProgress, page.get(), [&](int value, int status) {
-        if (status == 0)
-            reached = reached || (stage == "receiver" ? value >= 10 && value < 40 : value >= 60 && value < 90);
-    });
+        // The transfer to be cut waits a quarter of the way until the cut;
+        // the receiver's runs first, the mouse's once it has ended.
+        HidSimControl::holdFirmwareTransfer(id, 25);
 
     QVERIFY(page->StartUpdate());
-    const QString id = stage == "receiver" ? "r11" : "m11";
     const bool programEnds = how == "stop library" || how == "end program";
     if (how != "fail")
-        QVERIFY(QTest::qWaitFor([&] { return reached; }, 30000));
+        QVERIFY(QTest::qWaitFor(&HidSimControl::firmwareTransferHeld, 30000));
     if (how == "end program")
         page.reset();
     if (programEnds)
@@ -604,7 +592,8 @@ void tst_FirmwareUpdate::interruptedRunIsRepaired()
         QVERIFY(HidSimControl::unplug(id));
     if (how == "power off")
         QVERIFY(HidSimControl::setPowered(id, false));
-    HidSimControl::setTimeScale(scale);
+    // Cut: the repair below runs through.
+    HidSimControl::holdFirmwareTransfer(id, -1);
 
     if (!programEnds) {
         // The program saw the end: it says so and can be closed.
@@ -683,7 +672,6 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     QFETCH(QString, how);
     QFETCH(QString, recordAfter);
 
-    const bool fromMouse = recordBefore.startsWith("210");
     pairLeftByRepair(recordBefore);
     if (QTest::currentTestFailed())
         return;
@@ -696,20 +684,11 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     auto* status = dialog->findChild<QLabel*>("ToolText_2");
 
     // The device the record names is repaired first (0..50 %), the other next
-    // (50..100 %); at full library time the cut transfer is cut in its middle.
-    const bool first = (stage == "mouse") == fromMouse;
-    const double scale = HidSimControl::timeScale();
-    if (first)
-        HidSimControl::setTimeScale(1);
-    bool reached = false;
-    connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, dialog, [&](int value) {
-        if (!first && value >= 50)
-            HidSimControl::setTimeScale(1);
-        reached = reached || (first ? value >= 10 && value < 40 : value >= 60 && value < 90);
-    });
-    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return reached; }, 30000));
+    // (50..100 %); the transfer to be cut waits a quarter of the way until the cut.
     const QString id = stage == "receiver" ? "r11" : "m11";
+    HidSimControl::holdFirmwareTransfer(id, 25);
+    QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor(&HidSimControl::firmwareTransferHeld, 30000));
     const bool programEnds = how == "end program";
     if (programEnds) {
         // Killed: nothing of the program runs on, the library stops.
@@ -722,7 +701,8 @@ void tst_FirmwareUpdate::interruptedRepairIsRepaired()
     } else {
         QVERIFY(HidSimControl::setPowered(id, false));
     }
-    HidSimControl::setTimeScale(scale);
+    // Cut: the next repair runs through.
+    HidSimControl::holdFirmwareTransfer(id, -1);
 
     if (!programEnds) {
         QTRY_VERIFY_WITH_TIMEOUT(!g_RepairRunning, 30000);
@@ -853,18 +833,18 @@ void tst_FirmwareUpdate::keysDuringTransfer()
     connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, dialog, [&](int v) { value = v; });
     QSignalSpy leave(PostMsg::GetInstance(), &PostMsg::SigChangeMainDialog);
     QSignalSpy started(PostMsg::GetInstance(), &PostMsg::SigUpdateStart);
-    // At full library time the keys come in the middle of the receiver's transfer.
-    const double scale = HidSimControl::timeScale();
-    HidSimControl::setTimeScale(1);
+    // The keys come in the middle of the receiver's transfer, held there until they are in.
+    HidSimControl::holdFirmwareTransfer("r11", 20);
 
     QTest::mouseClick(dialog->findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return value >= 5; }, 30000));
-    HidSimControl::setTimeScale(scale);
+    QVERIFY(QTest::qWaitFor([&] { return value >= 10; }, 30000));
+    QVERIFY(HidSimControl::firmwareTransferHeld());
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(dialog, key);
         QVERIFY(dialog->isVisible());
     }
     QCOMPARE(status->text(), text(LanguageSection::Progress, 0));
+    HidSimControl::holdFirmwareTransfer("r11", -1);
     QVERIFY(QTest::qWaitFor([&] { return status->text() != text(LanguageSection::Progress, 0); }, 30000));
     QTRY_VERIFY(!g_RepairRunning && !g_UpdateRunning && !page->UpdateActive());
     QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
@@ -930,24 +910,22 @@ void tst_FirmwareUpdate::endWaitsForTheTransferUnderWay()
     std::unique_ptr<FormSetting> page(new FormSetting);
     page->show();
     PostMsg::GetInstance()->PostSetver(0);
-    // At the library's own speed a transfer can be met in its middle.
-    const double scale = HidSimControl::timeScale();
-    auto restoreScale = qScopeGuard([scale] { HidSimControl::setTimeScale(scale); });
+    // The receiver's transfer is met in its middle: held there until the end waits for it.
     if (when != "ended")
-        HidSimControl::setTimeScale(1);
-    bool midway = false;
-    connect(PostMsg::GetInstance(), &PostMsg::SigProgress, page.get(),
-            [&](int value, int status) { midway = midway || (status == 0 && value >= 10 && value < 40); });
+        HidSimControl::holdFirmwareTransfer("r11", 25);
     QVERIFY(page->StartUpdate());
     if (when == "ended") {
         QVERIFY(waitForRunEnd(*page));
         QCOMPARE(statuses(m_progress), QList<int>{2});
         QVERIFY(!FirmwareTransfer::underWay());
     } else {
-        QVERIFY(QTest::qWaitFor([&] { return midway; }, 30000));
+        QVERIFY(QTest::qWaitFor(&HidSimControl::firmwareTransferHeld, 30000));
         QVERIFY(FirmwareTransfer::underWay());
         if (when == "silent")
             QVERIFY(HidSimControl::reset(HidSimControl::scenario()));
+        else
+            // Let go from inside the wait: the first timer its event pump runs.
+            QTimer::singleShot(0, [] { HidSimControl::holdFirmwareTransfer("r11", -1); });
     }
 
     g_ProgramEnding = true;
@@ -1444,21 +1422,15 @@ void tst_FirmwareUpdate::failedRepairFollowsTheDevices()
     const QString startCaption = text(LanguageSection::AutoRepair, 4);
     QCOMPARE(status->text(), ready);
 
-    const double scale = HidSimControl::timeScale();
-    auto restore = qScopeGuard([scale] { HidSimControl::setTimeScale(scale); });
-    bool reached = false;
-    if (how == "fail") {
+    if (how == "fail")
         HidSimControl::failNextFirmwareTransfer(20);
-    } else {
-        HidSimControl::setTimeScale(1);
-        connect(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress, dialog,
-                [&](int value) { reached = reached || (value > 0 && value < 40); });
-    }
+    else
+        HidSimControl::holdFirmwareTransfer("r23", 20);  // until it is pulled out
     QTest::mouseClick(start, Qt::LeftButton);
     if (how == "unplug") {
-        QVERIFY(QTest::qWaitFor([&] { return reached; }, 30000));
+        QVERIFY(QTest::qWaitFor(&HidSimControl::firmwareTransferHeld, 30000));
         QVERIFY(HidSimControl::unplug("r23"));
-        HidSimControl::setTimeScale(scale);
+        HidSimControl::holdFirmwareTransfer("r23", -1);
     }
     QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && status->text() != text(LanguageSection::Progress, 0); },
                             30000));
