@@ -1958,10 +1958,13 @@ void tst_FirmwareUpdate::dialogFollowsItsUpdate_data()
                                            // "mouse": the mouse's step has been started
     QTest::addColumn<bool>("toList");      // the program went back to the device list
     QTest::addColumn<int>("said");         // the settings page's text the run ends with
+    QTest::addColumn<bool>("backEarly");   // plugged back as the notice opens, before the run's end
 
-    QTest::newRow("cable out where the program goes back to the list") << QStringList{"m8"} << "gap" << true << 24;
-    QTest::newRow("cable and receiver out there") << QStringList{"m8", "r8"} << "gap" << true << 24;
-    QTest::newRow("cable out where the mouse's notice opens") << QStringList{"m8"} << "mouse" << false << 14;
+    QTest::newRow("cable out where the program goes back to the list")
+        << QStringList{"m8"} << "gap" << true << 24 << false;
+    QTest::newRow("cable and receiver out there") << QStringList{"m8", "r8"} << "gap" << true << 24 << false;
+    QTest::newRow("cable out where the mouse's notice opens") << QStringList{"m8"} << "mouse" << false << 14 << false;
+    QTest::newRow("cable back as that notice opens") << QStringList{"m8"} << "mouse" << false << 14 << true;
 }
 
 // m8 on its cable beside r8, both v1.3, only the mouse due. Its cable (and the
@@ -1975,6 +1978,7 @@ void tst_FirmwareUpdate::dialogFollowsItsUpdate()
     QFETCH(QString, when);
     QFETCH(bool, toList);
     QFETCH(int, said);
+    QFETCH(bool, backEarly);
 
     QVERIFY(HidSimControl::reset(model8OnCable()));
     putImage("m8_mouse.bin", firmwareImageFile(210, 51, 8, "ORX-M8", 0x0104, 4096));
@@ -2023,8 +2027,18 @@ void tst_FirmwareUpdate::dialogFollowsItsUpdate()
     // found up to date with the device polling let go, or the mouse's step
     // started with it held again.
     bool pulledOut = false;
+    bool pluggedBack = false;
+    auto plugBack = [&] {
+        pluggedBack = true;
+        for (const QString& id : pulled)
+            QVERIFY(HidSimControl::plug(id));
+        deviceChange();
+    };
     for (QTimer* timer : page.findChildren<QTimer*>()) {
         connect(timer, &QTimer::timeout, &page, [&] {
+            // Back while the notice is up, before the step that ends the run.
+            if (backEarly && pulledOut && !pluggedBack && g_UpdateRunning && notice())
+                plugBack();
             const bool receiverDone = FormSetting::receiverUpdateState() == 4 && g_UpdateRunning;
             const bool moment = when == "gap" ? receiverDone && g_DevicePollingEnabled
                                               : receiverDone && !g_DevicePollingEnabled
@@ -2042,21 +2056,21 @@ void tst_FirmwareUpdate::dialogFollowsItsUpdate()
     QVERIFY(waitForRunEnd(page));
     QVERIFY(pulledOut);
     QCOMPARE(onList, toList);
-    // The run ends saying what it waits for, closable; a notice says the same.
-    QCOMPARE(status->text(), text(LanguageSection::FormSetting, said));
-    QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
-    QVERIFY(start->isVisible());
-    if (when == "mouse") {
-        QVERIFY(notice());
-        QCOMPARE(ModalDialogDriver::labelText(notice(), "label"), text(LanguageSection::FormSetting, 14));
-    }
     entries.look();
     QCOMPARE(entries.ids, QStringList());
+    if (!backEarly) {
+        // The run ends saying what it waits for, closable; a notice says the same.
+        QCOMPARE(status->text(), text(LanguageSection::FormSetting, said));
+        QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+        QVERIFY(start->isVisible());
+        if (when == "mouse") {
+            QVERIFY(notice());
+            QCOMPARE(ModalDialogDriver::labelText(notice(), "label"), text(LanguageSection::FormSetting, said));
+        }
+        plugBack();
+    }
 
     // Back in: the dialog offers Start, the notice has nothing left to ask.
-    for (const QString& id : pulled)
-        QVERIFY(HidSimControl::plug(id));
-    deviceChange();
     QVERIFY(!notice());
     QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
     QCOMPARE(start->text(), text(LanguageSection::AutoRepair, 4));
