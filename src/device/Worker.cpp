@@ -355,7 +355,10 @@ void Worker::HandleUsbDeviceChanged()
         }
     }
 
-    if (g_UpdateDialogShown && !g_UpdateRunning)
+    // Also during a run: a device back before the run's end may already
+    // answer what the run ends asking for. Once this change has sent the
+    // program back to the list, the list's own scan tells the dialog.
+    if (g_UpdateDialogShown && g_LinkEnabled == 1)
         bus->PostCheckUpdate();
 }
 

@@ -516,6 +516,7 @@ void DialogChange::on_Repair_clicked()
     if (!dialog)
         return;
     placeCentred(dialog);
+    dialog->SetServesUpdate(false);
     dialog->ShowRepairMode();
     dialog->setModal(true);
     PostMsg::GetInstance()->PostRepairCheckUpdate();
@@ -569,8 +570,14 @@ void DialogChange::HandleUsbChanged()
     page->showRepairState(RepairNeed::repairOffered(g_DeviceList));
     BuildDevicePage();
     page->m_firstScanDone = true;
-    if (g_UpDateRepairDialog && g_UpDateRepairDialog->isVisible() && !g_RepairRunning)
-        PostMsg::GetInstance()->PostRepairCheckUpdate();
+    // The dialog follows the devices: an update's, opened on a device page
+    // that the device's going has replaced by this list, as well as a repair.
+    if (UpDateRepair* dialog = g_UpDateRepairDialog; dialog && dialog->isVisible()) {
+        if (dialog->ServesUpdate())
+            PostMsg::GetInstance()->PostCheckUpdate();
+        else if (!g_RepairRunning)
+            PostMsg::GetInstance()->PostRepairCheckUpdate();
+    }
 }
 
 // The library reports its devices as soon as the page registers for changes;

@@ -932,7 +932,7 @@ bool FormSetting::refuse(int textPosition)
 
 bool FormSetting::refuseWith(const QString& text)
 {
-    if (UpDateRepair* dialog = g_UpDateRepairDialog) {
+    if (UpDateRepair* dialog = g_UpDateRepairDialog; dialog && !m_quietCheck) {
         dialog->SetLabelText(text);
         dialog->ShowIdleMode();
     }
@@ -944,7 +944,7 @@ bool FormSetting::ChechIsUpDate()
     s_run.receiverKind = 0;
     m_mouseBootExpected = false;
     m_mouseFirst = false;
-    const DeviceAllInfo current = currentDeviceCopy();
+    const DeviceAllInfo current = m_updateDevice;
     m_modelGroup = QStringLiteral("Drive%1").arg(current.modelIndex + 1);
     m_mouseModelName = setting(m_modelGroup, QStringLiteral("MM"));
     const int modelId = setting(m_modelGroup, QStringLiteral("MID")).toInt();
@@ -1062,8 +1062,10 @@ void FormSetting::on_Receive_2_clicked()
     if (!dialog)
         return;
     m_receiverNoImage = false;
+    m_updateDevice = currentDeviceCopy();
     placeOverPage(dialog);
     dialog->setModal(true);
+    dialog->SetServesUpdate(true);
     dialog->ShowRepairMode();
     m_checkPassed = ChechIsUpDate();
     if (m_checkPassed) {
@@ -1079,14 +1081,68 @@ void FormSetting::on_Receive_2_clicked()
 
 void FormSetting::SlotCheckUpdate()
 {
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    if (!dialog || !dialog->ServesUpdate())
+        return;
+    if (g_LinkEnabled != 1)
+        takeListScan();
+    reviewNotice();
+    if (UpdateActive() || g_UpdateRunning) {
+        m_devicesChangedInRun = true;
+        return;
+    }
     // A rescan does not replace the result of a run the dialog shows, unless
     // that run ended waiting for a device: then it follows the devices as
     // before Start.
-    if (UpdateActive() || g_UpdateRunning || !g_UpDateRepairDialog
-        || (g_UpDateRepairDialog->ShowsRun() && !m_followDevices))
+    if (dialog->ShowsRun() && !m_followDevices)
         return;
     if (ChechIsUpDate())
-        g_UpDateRepairDialog->ShowUpdateMode();
+        dialog->ShowUpdateMode();
+}
+
+void FormSetting::takeListScan()
+{
+    const int unidentified = DeviceDiscovery::DeviceTotal();
+    g_WorkerDeviceList.clear();
+    for (const DeviceAllInfo& d : qAsConst(g_DeviceListB)) {
+        if (d.modelIndex == m_updateDevice.modelIndex || d.modelIndex == unidentified)
+            g_WorkerDeviceList.append(d);
+    }
+}
+
+int FormSetting::candidateCount(int type) const
+{
+    int candidates = 0;
+    if (type == FirmwareImageHeader::kReceiverType) {
+        candidates = m_receiverPaths.size();
+        for (int count : m_bootCounts)
+            candidates += count;
+    } else {
+        for (const DeviceAllInfo& d : qAsConst(g_WorkerDeviceList))
+            candidates += d.direct ? 1 : 0;
+        candidates += m_mouseBootExpected ? 1 : 0;
+    }
+    return candidates;
+}
+
+void FormSetting::reviewNotice()
+{
+    if (!m_noticeType || !m_warning->isVisible())
+        return;
+    const bool receiver = m_noticeType == FirmwareImageHeader::kReceiverType;
+    int candidates = 0;
+    if (receiver) {
+        for (const DeviceAllInfo& d : qAsConst(g_WorkerDeviceList))
+            candidates += !d.direct && !d.path.isEmpty() ? 1 : 0;
+    } else {
+        candidates = candidateCount(m_noticeType);
+    }
+    // What it asked for is there: nothing is left to say.
+    if (candidates == 1) {
+        m_warning->close();
+        return;
+    }
+    m_warning->SetMessage(formText(candidates > 1 ? 17 : (receiver ? 15 : 14)));
 }
 
 bool FormSetting::StartUpdate()
@@ -1115,6 +1171,8 @@ void FormSetting::on_Start()
     m_receiverPaths.clear();
     for (int& count : m_bootCounts)
         count = 0;
+    m_endWaitsForDevice = false;
+    m_devicesChangedInRun = false;
     s_updatePage = this;
     if (g_UpDateRepairDialog)
         g_UpDateRepairDialog->ShowProgressMode();
@@ -1139,7 +1197,7 @@ void FormSetting::on_Start()
 
 void FormSetting::on_Receive_clicked()
 {
-    const DeviceAllInfo current = currentDeviceCopy();
+    const DeviceAllInfo& current = m_updateDevice;
     int kind = 0;
     if (!current.direct) {
         kind = FirmwareImageSearch::receiverKindOf(current.connectionType);
@@ -1174,11 +1232,12 @@ void FormSetting::startDeviceTimer(bool receiver)
 
 void FormSetting::on_Mouse_clicked()
 {
-    const DeviceAllInfo current = currentDeviceCopy();
+    const DeviceAllInfo& current = m_updateDevice;
     if (current.direct) {
         const DeviceAllInfo first = g_WorkerDeviceList.value(0);
         if (!(first.direct && first.mid == current.mid && !first.path.isEmpty())) {
             m_endText = formText(24);
+            m_endWaitsForDevice = true;
             return;
         }
     }
@@ -1232,7 +1291,7 @@ QString FormSetting::runVersion(int type) const
     // The receiver this run counted; before its step, the one the current device is or stands beside.
     QString path = m_receiverPaths.value(0);
     if (path.isEmpty()) {
-        const DeviceAllInfo current = currentDeviceCopy();
+        const DeviceAllInfo& current = m_updateDevice;
         if (!current.direct)
             path = current.path;
         else if (const DeviceAllInfo* receiver = firstPairedReceiver(g_WorkerDeviceList))
@@ -1247,6 +1306,7 @@ bool FormSetting::notAnswering(int type)
     const bool receiver = type == FirmwareImageHeader::kReceiverType;
     (receiver ? s_run.receiverState : s_run.mouseState) = kIdle;
     m_endText = formText(receiver ? 15 : 24);
+    m_endWaitsForDevice = true;
     refreshButtonLook(type);
     return false;
 }
@@ -1257,7 +1317,7 @@ void FormSetting::UpdateStep(int type, const QString& version)
     int& state = receiver ? s_run.receiverState : s_run.mouseState;
     switch (m_phase) {
     case 0: {
-        const DeviceAllInfo current = currentDeviceCopy();
+        const DeviceAllInfo& current = m_updateDevice;
         m_modelGroup = QStringLiteral("Drive%1").arg(current.modelIndex + 1);
         m_mouseModelName = setting(m_modelGroup, QStringLiteral("MM"));
         s_run.customerId = setting(QStringLiteral("Option"), QStringLiteral("CID")).toInt();
@@ -1295,16 +1355,7 @@ void FormSetting::UpdateStep(int type, const QString& version)
         break;
     }
     case 1: {
-        int candidates = 0;
-        if (receiver) {
-            candidates = m_receiverPaths.size();
-            for (int count : m_bootCounts)
-                candidates += count;
-        } else {
-            for (const DeviceAllInfo& d : qAsConst(g_WorkerDeviceList))
-                candidates += d.direct ? 1 : 0;
-            candidates += m_mouseBootExpected ? 1 : 0;
-        }
+        const int candidates = candidateCount(type);
         if (candidates != 1) {
             state = kIdle;
             refreshButtonLook(type);
@@ -1447,16 +1498,17 @@ void FormSetting::showCountProblem(int type, int candidates)
     const bool receiver = type == FirmwareImageHeader::kReceiverType;
     const int position = candidates > 1 ? 17 : (receiver ? 15 : 14);
     m_endText = formText(position);
+    m_endWaitsForDevice = true;
     if (m_warningNotice) {
         m_warningNotice = false;
-        // The run finishes after the notice is answered.
-        QTimer* timer = receiver ? m_dongleCheckTimer : m_mouseCheckTimer;
-        timer->stop();
+        // Shown without a loop of its own: the run ends behind it and the
+        // dialog follows the devices while the notice waits for its answer.
+        m_noticeType = type;
         m_warning->SetMessage(m_endText);
         placeOverPage(m_warning);
         m_warning->setModal(true);
-        m_warning->exec();
-        timer->start();
+        m_warning->show();
+        m_warning->raise();
         return;
     }
     QToolButton* hint = receiver ? m_receiverHint : m_mouseHint;
@@ -1515,13 +1567,30 @@ void FormSetting::finishIfIdle()
             if (dialog)
                 dialog->SetLabelText(m_endText);
             m_followDevices = true;
+            lookAgainAfterRun();
         }
         return;
     }
     if (dialog) {
         dialog->SetLabelText(m_endText.isEmpty() ? formText(18) : m_endText);
         dialog->ShowIdleMode();
+        lookAgainAfterRun();
     }
+}
+
+void FormSetting::lookAgainAfterRun()
+{
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    if (!m_endWaitsForDevice || !m_devicesChangedInRun || !dialog || !dialog->isVisible())
+        return;
+    m_devicesChangedInRun = false;
+    // The device asked for may be back already: Start is offered. Else the
+    // run's own reason stays said, as the run left it.
+    m_quietCheck = true;
+    const bool ready = ChechIsUpDate();
+    m_quietCheck = false;
+    if (ready)
+        dialog->ShowUpdateMode();
 }
 
 void FormSetting::onTransferMessage(int kind, int value)

@@ -137,6 +137,16 @@ private:
     int targetCount(int type, const QByteArray& image) const;
     void refreshButtonLook(int type);
     void showCountProblem(int type, int candidates);
+    // The update's candidates of `type` as the run's count step counts them.
+    int candidateCount(int type) const;
+    // The notice over the dialog keeps saying only what holds for the devices now.
+    void reviewNotice();
+    // On the device list the device page's search stands still: the update
+    // takes the list's scan of its model instead.
+    void takeListScan();
+    // After a run that ended asking for a device: offers Start when a device
+    // change during the run has already brought it.
+    void lookAgainAfterRun();
     void finishIfIdle();
     bool refuse(int textPosition);
     bool refuseWith(const QString& text);
@@ -221,6 +231,18 @@ private:
     bool m_mouseTried = false;
     // The run ended waiting for a device: the dialog follows device changes.
     bool m_followDevices = false;
+    // The device the update dialog was opened for: the update's model and
+    // devices, whatever the device page shows or the program's current
+    // device is once that device has gone.
+    DeviceAllInfo m_updateDevice;
+    // The run's end asks for a device, and a device change came during the
+    // run: the devices are looked at again once it has ended.
+    bool m_endWaitsForDevice = false;
+    bool m_devicesChangedInRun = false;
+    // The device type (210, 211) the notice asks for; 0 while none is open.
+    int m_noticeType = 0;
+    // The readiness check answers without touching the dialog.
+    bool m_quietCheck = false;
     // The run has sent its final status to the dialog.
     bool m_finalSent = true;
     // Why the run's last step did not start a transfer (shown at its end).

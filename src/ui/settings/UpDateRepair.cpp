@@ -245,6 +245,16 @@ bool UpDateRepair::ShowsRun() const
     return !m_progressBar->isHidden();
 }
 
+void UpDateRepair::SetServesUpdate(bool update)
+{
+    m_servesUpdate = update;
+}
+
+bool UpDateRepair::ServesUpdate() const
+{
+    return m_servesUpdate;
+}
+
 void UpDateRepair::StartUpgradeFor(int mode)
 {
     Q_UNUSED(mode)
@@ -384,7 +394,8 @@ void UpDateRepair::SlotRepairCheckUpdate()
 {
     // A device change does not replace a run the dialog shows: its progress,
     // or its success. A failed repair leaves the run (followAfterFailure).
-    if (ShowsRun())
+    // Open for the update, the dialog is no repair's to judge.
+    if (ShowsRun() || m_servesUpdate)
         return;
     if (RepairCheck())
         ShowUpdateMode();
@@ -656,7 +667,8 @@ void UpDateRepair::on_NewHong_2_clicked()
         close();
         return;
     }
-    if (g_LinkEnabled == 1)
+    // The update's Start, whichever page stands behind the dialog now.
+    if (m_servesUpdate)
         PostMsg::GetInstance()->PostUpdateStart();
     else
         startRepair();

@@ -46,6 +46,11 @@ public:
     void SetLabelText(const QString& text);
     // Whether the dialog shows a run (its progress or its result).
     bool ShowsRun() const;
+    // Opened by the settings page for its update rather than for a repair:
+    // Start starts that update, and the devices are the update's to check,
+    // whichever page stands behind the dialog.
+    void SetServesUpdate(bool update);
+    bool ServesUpdate() const;
 
     // The top window's repair: skips the record analysis, then starts.
     void StartUpgradeFor(int mode);
@@ -142,6 +147,7 @@ private:
     // Version text of the image sent last.
     QString m_sentVersion;
     bool m_startedFromTopWindow = false;
+    bool m_servesUpdate = false;
     // What a failed repair said; it leads every refusal until Start is
     // offered again or the dialog is opened anew, so that the failure is not
     // lost behind the next device change.

@@ -88,6 +88,8 @@ private slots:
     void unplugDuringTheUpdate();
     void repairWritesWhatIsDue_data();
     void repairWritesWhatIsDue();
+    void dialogFollowsItsUpdate_data();
+    void dialogFollowsItsUpdate();
 
 private:
     bool openMouseOnCable(bool scanOnChanges);
@@ -1918,6 +1920,142 @@ void tst_FirmwareUpdate::repairWritesWhatIsDue()
     const QString said = QString::fromUtf8(log.readAll());
     QVERIFY2(said.contains("Repair of the mouse done"), qPrintable(said));
     QCOMPARE(said.contains("receiver"), receiverWritten);
+}
+
+void tst_FirmwareUpdate::dialogFollowsItsUpdate_data()
+{
+    QTest::addColumn<QStringList>("pulled");
+    QTest::addColumn<QString>("when");     // "gap": the receiver's step found it up to date and the
+                                           // mouse's is not started, so the device page lets go;
+                                           // "mouse": the mouse's step has been started
+    QTest::addColumn<bool>("toList");      // the program went back to the device list
+    QTest::addColumn<int>("said");         // the settings page's text the run ends with
+    QTest::addColumn<bool>("backEarly");   // plugged back as the notice opens, before the run's end
+
+    QTest::newRow("cable out where the program goes back to the list")
+        << QStringList{"m8"} << "gap" << true << 24 << false;
+    QTest::newRow("cable and receiver out there") << QStringList{"m8", "r8"} << "gap" << true << 24 << false;
+    QTest::newRow("cable out where the mouse's notice opens") << QStringList{"m8"} << "mouse" << false << 14 << false;
+    QTest::newRow("cable back as that notice opens") << QStringList{"m8"} << "mouse" << false << 14 << true;
+}
+
+// m8 on its cable beside r8, both v1.3, only the mouse due. Its cable (and the
+// receiver) pulled while the update runs: the dialog keeps following the
+// update's devices, whichever page stands behind it, and offers Start once they
+// are back; Start then updates the mouse alone. A notice over the dialog goes
+// when what it asks for is there.
+void tst_FirmwareUpdate::dialogFollowsItsUpdate()
+{
+    QFETCH(QStringList, pulled);
+    QFETCH(QString, when);
+    QFETCH(bool, toList);
+    QFETCH(int, said);
+    QFETCH(bool, backEarly);
+
+    QVERIFY(HidSimControl::reset(model8OnCable()));
+    putImage("m8_mouse.bin", firmwareImageFile(210, 51, 8, "ORX-M8", 0x0104, 4096));
+    putImage("m8_receiver.bin", firmwareImageFile(211, 51, 8, "ORX-R1K", 0x0103, 2048));
+    // The list stands behind the device pages; every device change is driven here.
+    QVERIFY(m_fx.createPage());
+    StopUsbChanged();
+    // m8 opened from the list, as the device thread takes it.
+    Worker worker;
+    g_WorkerPollTimer->stop();
+    DeviceAllInfo device = m_fx.link.listEntry("m8");
+    device.firmwareVersion = "v1.3";
+    worker.SlotSelectMouseInfo(device);
+    g_LinkEnabled = 1;
+    Worker::HandleUsbDeviceChanged();
+    QCOMPARE(g_WorkerDeviceList.size(), 2);
+
+    FormSetting page;
+    page.show();
+    PostMsg::GetInstance()->PostSetver(0);
+    // The top window's part: the list replaces the device pages, and the list's
+    // own scan follows at once, as the library reports on registration.
+    bool onList = false;
+    connect(PostMsg::GetInstance(), &PostMsg::SigChangeMainDialog, &page, [&](int to) {
+        if (to != 0)
+            return;
+        onList = true;
+        g_LinkEnabled = 0;
+        QMetaObject::invokeMethod(&page, [] { DialogChange::HandleUsbChanged(); }, Qt::QueuedConnection);
+    });
+    auto deviceChange = [&] { onList ? DialogChange::HandleUsbChanged() : Worker::HandleUsbDeviceChanged(); };
+
+    UpDateRepair* dialog = g_UpDateRepairDialog;
+    auto* status = dialog->findChild<QLabel*>("ToolText_2");
+    auto* start = dialog->findChild<QToolButton*>("NewHong_2");
+    BootLoaderEntries entries;
+    auto notice = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("UpDateWarning") && w->isVisible())
+                return w;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+
+    // The pull lands just after the step that opens its moment: a receiver
+    // found up to date with the device polling let go, or the mouse's step
+    // started with it held again.
+    bool pulledOut = false;
+    bool pluggedBack = false;
+    auto plugBack = [&] {
+        pluggedBack = true;
+        for (const QString& id : pulled)
+            QVERIFY(HidSimControl::plug(id));
+        deviceChange();
+    };
+    for (QTimer* timer : page.findChildren<QTimer*>()) {
+        connect(timer, &QTimer::timeout, &page, [&] {
+            // Back while the notice is up, before the step that ends the run.
+            if (backEarly && pulledOut && !pluggedBack && g_UpdateRunning && notice())
+                plugBack();
+            const bool receiverDone = FormSetting::receiverUpdateState() == 4 && g_UpdateRunning;
+            const bool moment = when == "gap" ? receiverDone && g_DevicePollingEnabled
+                                              : receiverDone && !g_DevicePollingEnabled
+                                                  && FormSetting::mouseUpdateState() == 0;
+            if (pulledOut || !moment)
+                return;
+            pulledOut = true;
+            for (const QString& id : pulled)
+                QVERIFY(HidSimControl::unplug(id));
+            deviceChange();
+        });
+    }
+
+    QVERIFY(page.StartUpdate());
+    QVERIFY(waitForRunEnd(page));
+    QVERIFY(pulledOut);
+    QCOMPARE(onList, toList);
+    entries.look();
+    QCOMPARE(entries.ids, QStringList());
+    if (!backEarly) {
+        // The run ends saying what it waits for, closable; a notice says the same.
+        QCOMPARE(status->text(), text(LanguageSection::FormSetting, said));
+        QCOMPARE(start->text(), text(LanguageSection::DialogChange, 4));
+        QVERIFY(start->isVisible());
+        if (when == "mouse") {
+            QVERIFY(notice());
+            QCOMPARE(ModalDialogDriver::labelText(notice(), "label"), text(LanguageSection::FormSetting, said));
+        }
+        plugBack();
+    }
+
+    // Back in: the dialog offers Start, the notice has nothing left to ask.
+    QVERIFY(!notice());
+    QCOMPARE(status->text(), text(LanguageSection::AutoRepair, 12));
+    QCOMPARE(start->text(), text(LanguageSection::AutoRepair, 4));
+    QVERIFY(start->isVisible());
+
+    // Start is the update's, whatever page stands behind: the mouse alone is written.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(waitForRunEnd(page));
+    entries.look();
+    QCOMPARE(entries.ids, QStringList{"m8"});
+    QCOMPARE(status->text(), text(LanguageSection::Progress, 1));
+    QCOMPARE(simField("m8", "firmware").toString(), QString("v1.4"));
+    QCOMPARE(simField("r8", "firmware").toString(), QString("v1.3"));
 }
 
 QTEST_MAIN(tst_FirmwareUpdate)

@@ -289,15 +289,16 @@ void tst_UpDateRepair::closeCaptionCloses()
     QTRY_VERIFY(!dialog.isVisible());
     QCOMPARE(updateStart.count(), 0);
 
-    // With a device page linked, Start hands the run to the settings page.
-    g_LinkEnabled = 1;
+    // Opened for the settings page's update, Start hands the run to that page,
+    // even with no device page linked any more (the device went, the list is back).
+    dialog.SetServesUpdate(true);
+    g_LinkEnabled = 0;
     dialog.ShowUpdateMode();
     dialog.show();
     QTest::mouseClick(dialog.findChild<QToolButton*>("NewHong_2"), Qt::LeftButton);
     QCOMPARE(updateStart.count(), 1);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTRY_VERIFY(!dialog.isVisible());
-    g_LinkEnabled = 0;
 }
 
 // Model 8 with its 1K receiver r8 left in the boot loader and the mouse on its
