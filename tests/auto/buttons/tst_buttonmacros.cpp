@@ -962,6 +962,8 @@ void tst_ButtonMacros::aSaveKeptAtTheEndReachesTheMouseAtTheNextStart()
         QMetaObject::invokeMethod(m_editor.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(ran);
         QVERIFY(aSaveWaits("m"));
+        // No longer for this profile alone: for the first one read that plays it.
+        QCOMPARE(PendingMacroSaves::waiting(PendingMacroSaves::deviceKey(51, 8), -1).size(), 1);
         QCOMPARE(mouseMapping(1), mapping(1, 2, 0));
         QCOMPARE(fileBytes(macroPath("m")), edited);
         bind(1, "m");
