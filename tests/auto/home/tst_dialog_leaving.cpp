@@ -36,6 +36,10 @@ using hidsim::HidSimControl;
 
 namespace {
 constexpr quint8 k125Hz = 8;
+
+// The wait dialog tells the settings page to forget its update hints as it
+// begins its work; the mouse's version answer (0) uses the same signal.
+constexpr int kWaitBegins = 4;
 }  // namespace
 
 class tst_DialogLeaving : public QObject
@@ -71,6 +75,9 @@ void tst_DialogLeaving::init()
     g_DeviceModelId = 11;
     m_page.reset(new Dialog);
     QVERIFY(m_fixture.openDevice("r11"));
+    // The reads asked after the image (version, profile) answered too: on a
+    // busy machine they would otherwise land in the middle of a row.
+    QVERIFY(QTest::qWaitFor([this] { return m_fixture.readAnswersIn(); }, 30000));
 }
 
 void tst_DialogLeaving::cleanup()
@@ -264,7 +271,9 @@ void tst_DialogLeaving::importOrResetOvertakenByTheEnd()
             // The end comes once the wait has begun its work: the import's
             // pause begins with the pages told, the reset's wait with SigSetver.
             QMetaObject::Connection begun;
-            auto endSoon = [&, wait] {
+            auto endSoon = [&, wait](int kind = kWaitBegins) {
+                if (kind != kWaitBegins)
+                    return;
                 disconnect(begun);
                 QTimer::singleShot(0, this, [&, wait] { theEnd(wait, true); });
             };
@@ -349,7 +358,9 @@ void tst_DialogLeaving::aRefreshWaitOvertakenByTheEnd()
     driver.forbidDialogs(true);
     driver.expect("UpDataParam", [&](QWidget* wait) {
         QMetaObject::Connection begun;
-        begun = connect(PostMsg::GetInstance(), &PostMsg::SigSetver, this, [&, wait] {
+        begun = connect(PostMsg::GetInstance(), &PostMsg::SigSetver, this, [&, wait](int kind) {
+            if (kind != kWaitBegins)
+                return;
             disconnect(begun);
             sinceItsWorkBegan.start();
             QTimer::singleShot(0, this, [&, wait] {
@@ -392,7 +403,9 @@ void tst_DialogLeaving::aRefreshAskedDuringAnotherFollowsIt()
     // Whether the wait was up as each refresh began its work.
     QList<bool> shownAtWork;
     QObject listening;
-    connect(PostMsg::GetInstance(), &PostMsg::SigSetver, &listening, [&] {
+    connect(PostMsg::GetInstance(), &PostMsg::SigSetver, &listening, [&](int kind) {
+        if (kind != kWaitBegins)
+            return;
         shownAtWork << waitShown();
         // During the first wait's pause after the pages.
         if (shownAtWork.size() == 1)
