@@ -395,6 +395,11 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext_data()
     QTest::newRow("the mouse asleep before the save, deleted, woken inside the notice")
         << "asleep before, deleted, woken inside the notice" << "alpha" << QByteArray(kAlpha) << old
         << QStringList();
+    // Moved away by hand while the save waits for a sleeping mouse: the mouse's
+    // older copy neither ends the save nor takes the file's place; put back,
+    // the file reaches the mouse at its next read.
+    QTest::newRow("the mouse asleep before the save, its file moved away, woken, the file put back")
+        << "asleep before, moved away and back" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
     QTest::newRow("renamed, the mouse gone as the write reaches it")
         << "renamed, gone mid-write" << "alpha" << QByteArray(kAlphaSaved) << saved << QStringList();
 }
@@ -536,6 +541,21 @@ void tst_MacroDelivery::aSaveReachesItsMouseWhateverComesNext()
             else
                 QTest::mouseClick(editor()->findChild<QToolButton*>("DeleteHong"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(woken, 30000);
+        } else if (way == "asleep before, moved away and back") {
+            QVERIFY(holdOver());
+            QVERIFY(runQueuedCalls());
+            const QString away = macroPath("alpha") + ".away";
+            QVERIFY(QFile::rename(macroPath("alpha"), away));
+            const int forms = m_fixture.pages()->count("Form");
+            QVERIFY(sleep(false));
+            QVERIFY(QTest::qWaitFor([&] { return m_fixture.pages()->count("Form") > forms; }, 15000));
+            QVERIFY(runQueuedCalls());
+            QCOMPARE(recorded(), QStringList{"alpha@m8/0"});
+            QCOMPARE(fileBytes(macroPath("alpha")), QByteArray("<missing>"));
+            QCOMPARE(mouseRecord("m8", kAlphaButton).toHex(' '), old.toHex(' '));
+            QVERIFY(QFile::rename(away, macroPath("alpha")));
+            QVERIFY(switchAtTheMouse(2));
+            QVERIFY(switchAtTheMouse(0));
         } else if (way == "renamed, gone mid-write") {
             holdLong();
             HidSimControl::loseMouseAtWrite(1);
