@@ -128,14 +128,6 @@ bool noteWrite(WriteResult result)
     return result == WriteResult::Written;
 }
 
-WriteResult sendImage(std::initializer_list<Patch> patches);
-
-// The one write path of every writer.
-bool writeImage(std::initializer_list<Patch> patches)
-{
-    return noteWrite(sendImage(patches));
-}
-
 WriteResult sendImage(std::initializer_list<Patch> patches)
 {
     if (!deviceAnswers())
@@ -176,6 +168,12 @@ WriteResult sendImage(std::initializer_list<Patch> patches)
         return WriteResult::Away;
     }
     return WriteResult::Refused;
+}
+
+// The one write path of every writer.
+bool writeImage(std::initializer_list<Patch> patches)
+{
+    return noteWrite(sendImage(patches));
 }
 
 bool writeByte(ByteField field, quint8 value)
